@@ -1,0 +1,40 @@
+#pragma once
+// korvanex-sim: the whole program on the virtual machine.
+//
+//   korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]
+//                [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct SimulatorOptions {
+    std::filesystem::path directory = ".";
+    std::filesystem::path data_directory;
+    std::int64_t clock = 1'000'000'000;
+    std::optional<std::filesystem::path> keys;
+    std::optional<double> until;
+    std::vector<std::pair<double, std::filesystem::path>> shots;
+    std::optional<std::filesystem::path> trace;
+    std::optional<std::filesystem::path> wav;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* simulator_usage =
+    "usage: korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]\n"
+    "                    [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]\n";
+
+SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments);
+
+// Runs the program to its end or to the stop time and writes the outputs asked for. The exit
+// status: the program's own when it ended, 0 when it was stopped, 2 when the run could not be
+// set up (the reason goes to `errors`).
+int run_simulator(const SimulatorOptions& options, std::ostream& errors);

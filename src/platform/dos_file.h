@@ -1,0 +1,40 @@
+#pragma once
+// A file stream in the DOS run-time's text mode, as the game opens every file.
+//
+// Reading: a byte 13 is dropped, unless it directly follows a dropped one; a byte 26 ends the
+// data. Writing: a byte 10 goes out as 13 10. Files are read from the current directory, or
+// from the data directory when the current one lacks them; they are written to the current
+// directory through a temporary file renamed over the old one at close, so that a crash never
+// leaves half a file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class DosFile {
+public:
+    static constexpr int end_of_data = -1;
+
+    bool open_for_reading(const std::string& name);
+    bool open_for_writing(const std::string& name);
+    bool is_open() const { return mode_ != Mode::closed; }
+
+    // The next byte of the data, or end_of_data.
+    int get();
+    void put(std::uint8_t byte);
+    // For a file opened for writing: whether all of it reached the disk.
+    bool close();
+
+private:
+    enum class Mode : std::uint8_t { closed, reading, writing };
+
+    Mode mode_ = Mode::closed;
+    std::string name_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+    bool dropped_carriage_return_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/machine.h"
+
+#include <cassert>
+
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+Machine* running = nullptr;
+
+// The system's keyboard handler: it keeps make codes for the keyboard service.
+void system_keyboard_handler() {
+    const std::uint8_t byte = inportb(0x60);
+    if (byte < 0x80 && byte != 0) machine().keyboard.buffer_system_key(byte);
+    outportb(0x20, 0x20);
+}
+
+constexpr int keyboard_vector = 9;
+
+}  // namespace
+
+Machine::Machine(MachineSetup machine_setup) : setup(std::move(machine_setup)) {
+    interrupt_vectors[keyboard_vector] = system_keyboard_handler;
+}
+
+Machine::~Machine() {
+    if (running == this) running = nullptr;
+}
+
+std::optional<int> Machine::run(const std::function<void()>& program) {
+    Machine* outer = running;
+    running = this;
+    std::optional<int> status;
+    try {
+        program();
+        status = 0;
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    } catch (const ProgramStopped&) {
+    }
+    running = outer;
+    return status;
+}
+
+void Machine::deliver_keyboard_interrupts() {
+    while (keyboard.latch_next())
+        if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
+}
+
+std::uint8_t* Machine::allocate(std::size_t bytes) {
+    if (bytes > setup.conventional_memory - allocated_) return nullptr;
+    allocations_.push_back(std::make_unique<std::uint8_t[]>(bytes));
+    allocated_ += bytes;
+    return allocations_.back().get();
+}
+
+Machine& machine() {
+    assert(running && "no machine is running the program");
+    return *running;
+}
+
+}  // namespace platform

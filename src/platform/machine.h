@@ -1,0 +1,86 @@
+#pragma once
+// The machine the game runs on: the devices of the PC as the game sees them, and the clock
+// that paces it. The real machine shows them in a window; the virtual machine runs them
+// headless on a virtual clock. The game's code never knows which one it runs on.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/keyboard_controller.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace platform {
+
+// Thrown by `exit`: unwinds the program back to the machine that runs it.
+struct ProgramExit {
+    int status;
+};
+
+// Thrown at a poll point when the machine stops the program from outside (the simulator's end
+// time, or the player closing the window).
+struct ProgramStopped {};
+
+struct MachineSetup {
+    std::filesystem::path current_directory = ".";
+    // Where the read-only data files are found when the current directory lacks them.
+    std::filesystem::path data_directory;
+    // What the program may allocate, in bytes.
+    std::size_t conventional_memory = 600 * 1024;
+};
+
+class Machine {
+public:
+    explicit Machine(MachineSetup setup);
+    virtual ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Runs a program to its end on this machine: its exit status, or nothing when the machine
+    // stopped it.
+    std::optional<int> run(const std::function<void()>& program);
+
+    // The clock: nanoseconds since the machine started, and the calendar time in seconds.
+    virtual std::int64_t now() const = 0;
+    virtual std::int64_t calendar_seconds() const = 0;
+    // A poll point: every read of the key table comes here first.
+    virtual void poll() = 0;
+    // A busy-wait of the given length; a poll point at its end.
+    virtual void delay(std::int64_t nanoseconds) = 0;
+
+    // What the program did, for machines that record or mirror it.
+    virtual void on_mode(ScreenMode) {}
+    virtual void on_tone(int /*hz*/, double /*frequency*/) {}
+    virtual void on_console(std::string_view) {}
+    virtual void on_file_read(std::string_view /*name*/, bool /*found*/) {}
+    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>) {}
+    virtual void on_exit(int /*status*/) {}
+
+    // Calls the routine of interrupt vector 9 once for every byte the keyboard sent.
+    void deliver_keyboard_interrupts();
+    std::uint8_t* allocate(std::size_t bytes);
+
+    const MachineSetup setup;
+    KeyboardController keyboard;
+    Screen screen;
+    Speaker speaker;
+    Random random;
+    std::array<InterruptRoutine, 256> interrupt_vectors{};
+
+private:
+    std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
+    std::size_t allocated_ = 0;
+};
+
+// The machine the program is running on.
+Machine& machine();
+
+}  // namespace platform

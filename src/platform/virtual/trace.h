@@ -1,0 +1,40 @@
+#pragma once
+// The simulator's trace: one JSON object a line, each with "t" (virtual seconds) and "ev".
+//
+//   {"t":0.000000,"ev":"mode","mode":"menu"}
+//   {"t":1.234500,"ev":"tone","hz":1000,"freq":1000.15}
+//   {"t":2.000000,"ev":"console","text":"\nGAME OVER\n"}
+//   {"t":2.000000,"ev":"file","name":"speed.spa","op":"read"}
+//   {"t":2.000000,"ev":"file","name":"speed.spa","op":"write","bytes":[45,45]}
+//   {"t":9.000000,"ev":"exit","status":1}
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Trace {
+public:
+    explicit Trace(std::ostream& out) : out_(out) {}
+
+    void mode(std::int64_t time, std::string_view mode);
+    void tone(std::int64_t time, int hz, double frequency);
+    void console(std::int64_t time, std::string_view text);
+    void file_read(std::int64_t time, std::string_view name, bool found);
+    void file_write(std::int64_t time, std::string_view name, std::span<const std::uint8_t> bytes);
+    void exit(std::int64_t time, int status);
+
+private:
+    void begin(std::int64_t time, std::string_view event);
+
+    std::ostream& out_;
+};
+
+std::string json_string(std::string_view text);
+// Virtual nanoseconds as seconds with six decimals.
+std::string seconds_text(std::int64_t nanoseconds);
+
+}  // namespace platform

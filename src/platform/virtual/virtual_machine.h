@@ -1,0 +1,86 @@
+#pragma once
+// The virtual machine: headless, single-threaded and deterministic, on a virtual clock.
+//
+// The clock moves only when the program waits (a delay) or reads the key table (a small cost
+// a read). Scripted keyboard bytes arrive when the clock reaches them. A program that spins
+// on the key table with nothing changing (a "PRESS ENTER" screen) is fast-forwarded: the clock
+// jumps to the next scripted byte, so waiting costs nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/virtual/key_script.h"
+#include "platform/virtual/pictures.h"
+#include "platform/virtual/speaker_recording.h"
+#include "platform/virtual/trace.h"
+
+namespace platform {
+
+struct Screenshot {
+    std::int64_t time;  // nanoseconds
+    std::filesystem::path file;
+};
+
+struct VirtualSetup {
+    MachineSetup machine;
+    std::int64_t clock_start = 1'000'000'000;  // calendar seconds at virtual time 0
+    std::vector<ScriptedByte> keys;
+    std::optional<std::int64_t> until;  // stop the program at this virtual time
+    std::vector<Screenshot> screenshots;
+    std::ostream* trace = nullptr;
+    bool record_speaker = false;
+};
+
+class VirtualMachine : public Machine {
+public:
+    static constexpr std::int64_t poll_cost = 1'000;  // 1 microsecond a key-table read
+    static constexpr int idle_polls_before_skipping = 16;
+
+    explicit VirtualMachine(VirtualSetup virtual_setup);
+
+    std::int64_t now() const override { return now_; }
+    std::int64_t calendar_seconds() const override;
+    void poll() override;
+    void delay(std::int64_t nanoseconds) override;
+
+    void on_mode(ScreenMode mode) override;
+    void on_tone(int hz, double frequency) override;
+    void on_console(std::string_view text) override;
+    void on_file_read(std::string_view name, bool found) override;
+    void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes) override;
+    void on_exit(int status) override;
+
+    // The pictures taken so far, in the order of their times.
+    const std::vector<std::pair<Screenshot, IndexedImage>>& screenshots() const { return taken_; }
+    const SpeakerRecording& speaker_recording() const { return recording_; }
+    // How many times the clock jumped over an idle wait.
+    std::uint64_t skipped_waits() const { return skipped_waits_; }
+
+private:
+    void advance_to(std::int64_t time);
+    void take_screenshots_before(std::int64_t time);
+    void feed_keyboard();
+    void note_activity() { ++activity_; }
+    std::int64_t next_wake_up() const;
+
+    VirtualSetup setup_;
+    std::int64_t now_ = 0;
+    std::size_t next_key_ = 0;
+    std::size_t next_screenshot_ = 0;
+    std::vector<std::pair<Screenshot, IndexedImage>> taken_;
+    std::unique_ptr<Trace> trace_;
+    SpeakerRecording recording_;
+    std::uint64_t activity_ = 0;
+    std::uint64_t activity_seen_ = 0;
+    std::uint64_t screen_version_seen_ = 0;
+    int idle_polls_ = 0;
+    std::uint64_t skipped_waits_ = 0;
+};
+
+}  // namespace platform

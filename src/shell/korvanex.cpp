@@ -1,0 +1,88 @@
+#include "shell/korvanex.h"
+
+#include "display/frame_buffer.h"
+#include "display/screens.h"
+#include "display/sprites.h"
+#include "input/delay.h"
+#include "input/keyboard.h"
+#include "input/scan_codes.h"
+#include "input/speed_screen.h"
+#include "menu/intro.h"
+#include "menu/main_menu.h"
+#include "platform/graphics.h"
+#include "platform/runtime.h"
+#include "play/peligame.h"
+#include "shell/settings.h"
+#include "shell/state.h"
+
+namespace {
+
+constexpr std::int32_t first_wave = 48;
+constexpr std::int32_t first_practice_wave = 105;
+constexpr std::int8_t practice = 4;
+constexpr std::int8_t next_wave = 1;
+constexpr std::int8_t load_saved_wave = 'L';
+
+void start_up() {
+    setkeyhandler();
+    game.buf = platform::allocate_conventional(frame_buffer_size);
+    if (!game.buf) {
+        platform::console_printf("Not enought conventional memory!\n");
+        resetkeyhandler();
+        platform::exit(1);
+    }
+    platform::srand(static_cast<unsigned>(platform::time()));
+    enter_menu_screen();
+    game.nopee = saada_nopeus();
+    platform::GrFilledBox(0, 0, 320, 200, 0);
+    logo_screen();
+    sprite_read("alus.dat", 1);
+    sprite_read("alien.dat", 2);
+    sprite_read("alien2.dat", 3);
+    sprite_read("alien3.dat", 4);
+    sprite_read("alien4.dat", 5);
+    sprite_read("alien5.dat", 6);
+    sprite_read("alien6.dat", 7);
+    alkudemo();
+    read_settings();
+}
+
+// One pass: the menu if play left for it, then the wave that comes next, played once.
+void outer_loop_pass() {
+    if (game.aani == 1) platform::sound(0);
+    if (game.gamestate == 0) {
+        enter_menu_screen();
+        mainmenu();
+    }
+    if (game.x == 1 && game.hardnes != practice) {
+        enter_play_screen();
+        viive(game.nopee * 3);
+        game.alienwave = first_wave;
+    }
+    if (game.x == 1 && game.hardnes == practice) {
+        practice_welcome_screen();
+        game.alienwave = first_practice_wave;
+        enter_play_screen();
+        viive(game.nopee * 3);
+    }
+    if (game.gamestate == load_saved_wave) read_saved_wave();
+    if (game.gamestate == next_wave) ++game.alienwave;
+    peligame();
+}
+
+}  // namespace
+
+void practice_welcome_screen() {
+    platform::GrFilledBox(0, 0, 320, 200, 0);
+    kirjoitaXY(120, 50, "WELCOME TO", 9, 0);
+    kirjoitaXY(50, 70, "Space Warrior Training System", 9, 0);
+    kirjoitaXY(30, 110, "Use LEFT and RIGHT arrowkeys to move.", 9, 0);
+    kirjoitaXY(40, 130, "Use SPACEBAR to shoot a missile.", 9, 0);
+    kirjoitaXY(55, 150, "Press ESC to pause game.", 9, 0);
+    while (!key_down(scan::enter)) kirjoitaXY(120, 180, "PRESS ENTER", 1, 0);
+}
+
+void korvanex_main() {
+    start_up();
+    for (;;) outer_loop_pass();
+}

@@ -1,0 +1,4 @@
+#include "sound/music.h"
+
+// Stand-in until the music player is built: no tune is loaded.
+void lue_muza() {}

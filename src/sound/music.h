@@ -1,0 +1,5 @@
+#pragma once
+// The music player: one note of the chosen tune a play frame.
+
+// Loads the tune of mika_musa into the music table.
+void lue_muza();
