@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/dos_file.h"
+#include "test_machine.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void write_raw(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_raw(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+platform::VirtualSetup in_directory(const std::filesystem::path& directory,
+                                    const std::filesystem::path& data = {}) {
+    platform::VirtualSetup setup;
+    setup.machine.current_directory = directory;
+    setup.machine.data_directory = data;
+    return setup;
+}
+
+TEST(DosFile, ReadingDropsCarriageReturnsAndStopsAtTheEndMark) {
+    struct Case {
+        Bytes on_disk, read;
+    };
+    const Case cases[] = {
+        {{45, 45, 13, 10}, {45, 45, 10}},
+        {{13, 13, 10}, {13, 10}},         // the second follows a dropped one: it counts
+        {{13, 13, 13, 10}, {13, 10}},     // the third follows a kept one: dropped again
+        {{65, 26, 66, 67}, {65}},         // 26 ends the data
+        {{13, 26, 66}, {}},
+        {{255, 0, 62}, {255, 0, 62}},
+    };
+    ScratchDirectory dir;
+    for (const Case& c : cases) {
+        write_raw(dir.path() / "data.dat", c.on_disk);
+        TestMachine t(in_directory(dir.path()));
+        Bytes read;
+        t.run([&] {
+            platform::DosFile file;
+            ASSERT_TRUE(file.open_for_reading("data.dat"));
+            for (int byte; (byte = file.get()) != platform::DosFile::end_of_data;)
+                read.push_back(static_cast<std::uint8_t>(byte));
+            EXPECT_EQ(file.get(), platform::DosFile::end_of_data);
+            file.close();
+        });
+        EXPECT_EQ(read, c.read);
+    }
+}
+
+TEST(DosFile, WritingTurnsLineFeedsIntoPairsAndTracesTheBytes) {
+    ScratchDirectory dir;
+    TestMachine t(in_directory(dir.path()));
+    bool written = false;
+    t.run([&] {
+        platform::DosFile file;
+        file.open_for_writing("speed.spa");
+        for (const int byte : {45, 10, 45}) file.put(static_cast<std::uint8_t>(byte));
+        written = file.close();
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_raw(dir.path() / "speed.spa"), (Bytes{45, 13, 10, 45}));
+    ASSERT_EQ(t.trace_lines().size(), 1u);
+    EXPECT_EQ(t.trace_lines()[0],
+              R"({"t":0.000000,"ev":"file","name":"speed.spa","op":"write","bytes":[45,13,10,45]})");
+    // Nothing but the file itself is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(DosFile, AFailedWriteSaysSoAndLeavesTheOldFile) {
+    ScratchDirectory dir;
+    write_raw(dir.path() / "korvanex.sav", {50});
+    const std::filesystem::path missing = dir.path() / "no such directory";
+    TestMachine t(in_directory(missing));
+    bool written = true;
+    t.run([&] {
+        platform::DosFile file;
+        file.open_for_writing("korvanex.sav");
+        file.put(60);
+        written = file.close();
+    });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read_raw(dir.path() / "korvanex.sav"), Bytes{50});
+}
+
+TEST(DosFile, ReadsLookInTheCurrentDirectoryThenTheDataDirectory) {
+    ScratchDirectory current, data;
+    write_raw(data.path() / "alien.dat", {47, 48});
+    write_raw(data.path() / "alus.dat", {47});
+    write_raw(current.path() / "alus.dat", {62});
+    TestMachine t(in_directory(current.path(), data.path()));
+    t.run([] {
+        platform::DosFile file;
+        EXPECT_TRUE(file.open_for_reading("alus.dat"));
+        EXPECT_EQ(file.get(), 62);
+        EXPECT_TRUE(file.open_for_reading("alien.dat"));
+        EXPECT_EQ(file.get(), 47);
+        EXPECT_FALSE(file.open_for_reading("waves.rkk"));
+        EXPECT_EQ(file.get(), platform::DosFile::end_of_data);
+    });
+    const auto lines = t.trace_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], R"({"t":0.000000,"ev":"file","name":"waves.rkk","op":"read","missing":true})");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "input/keyboard.h"
+#include "input/scan_codes.h"
+#include "platform/runtime.h"
+#include "test_machine.h"
+
+namespace {
+
+// Sends bytes from the keyboard and lets one poll deliver them.
+void send(TestMachine& t, std::initializer_list<std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) t.machine.keyboard.receive(byte);
+    t.run([] { platform::poll(); });
+}
+
+TEST(KeyTable, MakeCodesSetAndBreakCodesClearTheirEntry) {
+    TestMachine t;
+    t.run([] { setkeyhandler(); });
+    send(t, {0x1C, 0x39});
+    EXPECT_EQ(game.keybuffer[28], 1);
+    EXPECT_EQ(game.keybuffer[57], 1);
+    send(t, {0x9C});
+    EXPECT_EQ(game.keybuffer[28], 0);
+    EXPECT_EQ(game.keybuffer[57], 1);
+    // A release with no press seen before clears its entry and nothing else.
+    send(t, {0xCB});
+    EXPECT_EQ(game.keybuffer[75], 0);
+    EXPECT_EQ(game.keybuffer[57], 1);
+    // One end of interrupt for every byte.
+    EXPECT_EQ(t.machine.keyboard.interrupts_acknowledged(), 4u);
+}
+
+TEST(KeyTable, PrefixesAndRepliesClearOnlyEntriesNobodyReads) {
+    const std::pair<std::uint8_t, int> cases[] = {{0xE0, 96}, {0xE1, 97}, {0xFA, 122}, {0xFE, 126}};
+    for (const auto& [prefix, cleared] : cases) {
+        TestMachine t;
+        t.run([] { setkeyhandler(); });
+        game.keybuffer.fill(1);
+        send(t, {prefix});
+        for (int entry = 0; entry < 128; ++entry)
+            EXPECT_EQ(game.keybuffer[entry], entry == cleared ? 0 : 1)
+                << "prefix 0x" << std::hex << int(prefix) << ", entry " << std::dec << entry;
+    }
+}
+
+TEST(KeyTable, GreyKeysCountAsTheirBaseKeys) {
+    const std::pair<std::uint8_t, int> cases[] = {
+        {0x1C, scan::enter}, {0x1D, scan::ctrl}, {0x48, scan::up},
+        {0x4B, scan::left},  {0x4D, scan::right}, {0x50, scan::down}};
+    for (const auto& [code, entry] : cases) {
+        TestMachine t;
+        t.run([] { setkeyhandler(); });
+        send(t, {0xE0, code});
+        EXPECT_EQ(game.keybuffer[entry], 1) << "grey key 0x" << std::hex << int(code);
+        send(t, {0xE0, static_cast<std::uint8_t>(code | 0x80)});
+        EXPECT_EQ(game.keybuffer[entry], 0) << "grey key 0x" << std::hex << int(code);
+    }
+}
+
+TEST(KeyTable, InstallingTwiceClearsTheTableAndReturnsZero) {
+    TestMachine t;
+    t.run([] {
+        EXPECT_EQ(resetkeyhandler(), 0);
+        EXPECT_EQ(setkeyhandler(), 1);
+        EXPECT_EQ(game.installed, 1);
+        game.keybuffer[28] = 1;
+        EXPECT_EQ(setkeyhandler(), 0);
+        EXPECT_EQ(game.keybuffer[28], 0);
+        EXPECT_EQ(resetkeyhandler(), 1);
+        EXPECT_EQ(resetkeyhandler(), 0);
+        EXPECT_EQ(game.installed, 0);
+    });
+}
+
+TEST(KeyTable, WithoutTheHandlerKeysGoToTheSystemsService) {
+    TestMachine t;
+    t.run([] {
+        setkeyhandler();
+        resetkeyhandler();
+    });
+    t.machine.keyboard.receive(0x15);  // Y
+    t.machine.keyboard.receive(0x95);
+    int key = 0;
+    t.run([&] { key = platform::getkey(); });
+    EXPECT_EQ(key, 0x15);
+    EXPECT_EQ(game.keybuffer[0x15], 0) << "the game's table saw a key it had given back";
+}
+
+TEST(KeyTable, APressAndReleaseBetweenTwoPollsIsNotSeen) {
+    TestMachine t(setup_with_keys("0.5 down ENTER\n0.5 up ENTER\n1.0 down ENTER\n", 5));
+    double seen_at = -1;
+    t.run([&] {
+        setkeyhandler();
+        while (!key_down(scan::enter)) {
+        }
+        seen_at = static_cast<double>(t.machine.now()) / 1e9;
+    });
+    EXPECT_NEAR(seen_at, 1.0, 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/simulator.h"
+#include "test_machine.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t big_endian(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           b[at + 3];
+}
+
+// Just enough of a PNG reader for the simulator's own 8-bit indexed, unfiltered pictures.
+struct Png {
+    std::uint32_t width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0;
+    Bytes palette, indices;
+};
+
+Png read_png(const std::filesystem::path& path) {
+    const Bytes file = read_file(path);
+    Png png;
+    Bytes packed;
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const std::uint32_t length = big_endian(file, at);
+        const std::string type(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8);
+        const auto data = file.begin() + static_cast<long>(at) + 8;
+        if (type == "IHDR") {
+            png.width = big_endian(file, at + 8);
+            png.height = big_endian(file, at + 12);
+            png.bit_depth = file[at + 16];
+            png.colour_type = file[at + 17];
+        } else if (type == "PLTE") {
+            png.palette.assign(data, data + length);
+        } else if (type == "IDAT") {
+            packed.insert(packed.end(), data, data + length);
+        }
+        at += 12 + length;
+    }
+    Bytes rows((png.width + 1) * png.height);
+    uLongf size = static_cast<uLongf>(rows.size());
+    if (uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) return {};
+    for (std::uint32_t y = 0; y < png.height; ++y)
+        png.indices.insert(png.indices.end(), rows.begin() + y * (png.width + 1) + 1,
+                           rows.begin() + (y + 1) * (png.width + 1));
+    return png;
+}
+
+SimulatorOptions options(const std::vector<std::string>& arguments) {
+    return parse_simulator_options(arguments);
+}
+
+TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
+    const SimulatorOptions o = options({"--dir", "/tmp", "--clock", "1234", "--until", "2.5",
+                                        "--shot", "1.5:a.png", "--shot", "2:b.png", "--trace",
+                                        "t.jsonl", "--wav", "s.wav", "--keys", "k.txt"});
+    EXPECT_EQ(o.directory, "/tmp");
+    EXPECT_EQ(o.clock, 1234);
+    EXPECT_EQ(o.until, 2.5);
+    ASSERT_EQ(o.shots.size(), 2u);
+    EXPECT_EQ(o.shots[1].first, 2.0);
+    EXPECT_EQ(o.shots[1].second, "b.png");
+
+    const std::pair<std::vector<std::string>, const char*> bad[] = {
+        {{"--until"}, "--until needs a value"},
+        {{"--until", "soon"}, "--until takes a number of seconds"},
+        {{"--clock", "1.5"}, "--clock takes whole seconds"},
+        {{"--shot", "3"}, "--shot takes SECONDS:FILE.png"},
+        {{"--fast", "1"}, "unknown option --fast"},
+    };
+    for (const auto& [arguments, message] : bad) {
+        try {
+            options(arguments);
+            ADD_FAILURE() << "accepted " << arguments[0];
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
+    ScratchDirectory dir;
+    std::ofstream(dir.path() / "keys.txt") << "0.2 tap ENTER\n";
+    SimulatorOptions o = options({"--dir", dir.path().string(), "--keys",
+                                  (dir.path() / "keys.txt").string(), "--shot",
+                                  "0.3:" + (dir.path() / "play.png").string(), "--trace",
+                                  (dir.path() / "trace.jsonl").string(), "--wav",
+                                  (dir.path() / "sound.wav").string()});
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(o, errors), 0);
+    EXPECT_EQ(errors.str(), "");
+
+    // By default the run ends one second after the last scripted event: at 1.3 s.
+    const Bytes wav = read_file(dir.path() / "sound.wav");
+    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 13 / 10);
+
+    // At 0.3 s the stand-in wave's frame shows: the border in colour 1 around a black field.
+    const Png play = read_png(dir.path() / "play.png");
+    ASSERT_EQ(play.width, 320u);
+    ASSERT_EQ(play.height, 200u);
+    EXPECT_EQ(play.bit_depth, 8);
+    EXPECT_EQ(play.colour_type, 3);
+    ASSERT_EQ(play.palette.size(), 256u * 3);
+    EXPECT_EQ(play.indices[0], 1);
+    EXPECT_EQ(play.indices[10 * 320 + 10], 0);
+    EXPECT_EQ(play.indices[199 * 320 + 319], 1);
+    EXPECT_EQ(play.palette[3 * 1 + 2], 170) << "index 1 is the BIOS's blue";
+
+    const Bytes trace = read_file(dir.path() / "trace.jsonl");
+    EXPECT_NE(std::string(trace.begin(), trace.end()).find(R"("ev":"mode","mode":"play")"), std::string::npos);
+}
+
+TEST(Simulator, ABadKeyScriptIsReportedWithItsLine) {
+    ScratchDirectory dir;
+    std::ofstream(dir.path() / "keys.txt") << "1 tap ENTER\n2 tap PANIC\n";
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(options({"--keys", (dir.path() / "keys.txt").string()}), errors), 2);
+    EXPECT_NE(errors.str().find("line 2: unknown key 'PANIC'"), std::string::npos) << errors.str();
+}
+
+}  // namespace

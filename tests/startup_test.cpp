@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "display/screens.h"
+#include "input/keyboard.h"
+#include "platform/graphics.h"
+#include "platform/fonts.h"
+#include "shell/korvanex.h"
+#include "test_machine.h"
+
+namespace {
+
+std::vector<std::string> events_of(const std::vector<std::string>& lines, const std::string& ev) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.find("\"ev\":\"" + ev + "\"") != std::string::npos) found.push_back(line);
+    return found;
+}
+
+double time_of(const std::string& line) {
+    std::smatch match;
+    std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));
+    return std::stod(match[1]);
+}
+
+TEST(StartUp, EntersTheMenuScreenThenGoesRoundTheOuterLoop) {
+    TestMachine t(setup_with_keys("", 1.0));
+    EXPECT_FALSE(t.run(korvanex_main)) << "the program ended by itself";
+    EXPECT_EQ(game.installed, 1);
+    EXPECT_EQ(game.nopee, 400);
+
+    const auto modes = events_of(t.trace_lines(), "mode");
+    ASSERT_GE(modes.size(), 9u);
+    // Start-up enters the menu screen once; then every pass: the menu, and play through the
+    // library's text mode.
+    const char* expected[] = {"menu", "menu", "text", "play", "menu", "text", "play", "menu"};
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_NE(modes[i].find(std::string("\"mode\":\"") + expected[i] + "\""), std::string::npos)
+            << "mode change " << i << ": " << modes[i];
+    // A pass waits three frames after entering play, then plays a frame of 400 units.
+    EXPECT_DOUBLE_EQ(time_of(modes[4]) - time_of(modes[1]), 0.16);
+    EXPECT_DOUBLE_EQ(time_of(modes[7]) - time_of(modes[4]), 0.16);
+}
+
+TEST(StartUp, ANormalGameStartsAtWaveOneWithoutTheWelcomeScreen) {
+    TestMachine t(setup_with_keys("", 0.13));
+    t.run(korvanex_main);
+    EXPECT_EQ(game.alienwave, 48);
+    EXPECT_EQ(t.machine.screen.mode(), platform::ScreenMode::play);
+}
+
+TEST(StartUp, ThePracticeCourseShowsItsWelcomeScreenUntilEnter) {
+    TestMachine t(setup_with_keys("30 down ENTER\n", 30.05));
+    game.hardnes = 4;  // as the settings file will set it
+    t.run(korvanex_main);
+    const auto modes = events_of(t.trace_lines(), "mode");
+    ASSERT_GE(modes.size(), 4u);
+    // The welcome screen waits on the menu screen; play begins once ENTER is down.
+    EXPECT_NE(modes[1].find("menu"), std::string::npos);
+    EXPECT_NE(modes[3].find("play"), std::string::npos);
+    EXPECT_NEAR(time_of(modes[3]), 30.0, 0.001);
+    EXPECT_EQ(game.alienwave, 105);
+    // Half a virtual minute of waiting took a handful of skipped waits, not millions of polls.
+    EXPECT_GE(t.machine.skipped_waits(), 1u);
+}
+
+TEST(StartUp, TheWelcomeScreensTexts) {
+    TestMachine t(setup_with_keys("0 down ENTER\n", 1));
+    t.run([] {
+        setkeyhandler();
+        enter_menu_screen();
+        platform::GrFilledBox(0, 0, 320, 200, 4);  // the welcome screen clears it first
+        practice_welcome_screen();
+    });
+    const platform::Picture p = t.machine.screen.picture();
+    const auto cell_matches = [&](int x, int y, unsigned char c, int fg) {
+        for (int row = 0; row < 14; ++row)
+            for (int column = 0; column < 8 && x + column < 320; ++column) {
+                const bool ink = platform::font_8x14[c * 14 + row] & (0x80 >> column);
+                if (p.pixel(x + column, y + row) != (ink ? fg : 0)) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(cell_matches(120, 50, 'W', 9));
+    EXPECT_TRUE(cell_matches(50, 70, 'S', 9));
+    EXPECT_TRUE(cell_matches(318, 110, '.', 9));
+    EXPECT_TRUE(cell_matches(40, 130, 'U', 9));
+    EXPECT_TRUE(cell_matches(55, 150, 'P', 9));
+    // ENTER already down: the wait ends before "PRESS ENTER" is ever drawn.
+    for (int y = 180; y < 194; ++y)
+        for (int x = 120; x < 208; ++x) ASSERT_EQ(p.pixel(x, y), 0) << x << "," << y;
+}
+
+TEST(StartUp, WithoutMemoryTheProgramSaysSoAndEnds) {
+    platform::VirtualSetup setup;
+    setup.machine.conventional_memory = 1000;
+    TestMachine t(setup);
+    EXPECT_EQ(t.run(korvanex_main), 1);
+    EXPECT_EQ(game.installed, 0) << "the keyboard handler was not restored";
+    const auto lines = t.trace_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              R"({"t":0.000000,"ev":"console","text":"Not enought conventional memory!\n"})");
+    EXPECT_EQ(lines[1], R"({"t":0.000000,"ev":"exit","status":1})");
+    // Still in text mode, where the message shows on the first line.
+    const platform::Picture p = t.machine.screen.picture();
+    EXPECT_EQ(p.mode, platform::ScreenMode::text);
+    const std::string first_line(p.text.begin(), p.text.begin() + 32);
+    EXPECT_EQ(first_line, "Not enought conventional memory!");
+}
+
+}  // namespace

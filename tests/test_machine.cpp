@@ -1,0 +1,43 @@
+#include "test_machine.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+ScratchDirectory::ScratchDirectory() {
+    static std::atomic<int> count{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("korvanex-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+platform::VirtualSetup with_trace(platform::VirtualSetup setup, std::ostream& trace) {
+    setup.trace = &trace;
+    return setup;
+}
+}  // namespace
+
+TestMachine::TestMachine(platform::VirtualSetup setup) : machine(with_trace(std::move(setup), trace)) {
+    game = GameState{};
+}
+
+std::vector<std::string> TestMachine::trace_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(trace.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds) {
+    platform::VirtualSetup setup;
+    setup.keys = platform::parse_key_script(key_script);
+    setup.until = seconds(until_seconds);
+    return setup;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A fresh program on a fresh virtual machine, for tests that call the game's routines.
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/virtual/virtual_machine.h"
+#include "shell/state.h"
+
+// A directory of its own for each test, removed afterwards.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct TestMachine {
+    explicit TestMachine(platform::VirtualSetup setup = {});
+
+    // Runs a piece of the program; its exit status, or nothing when the machine stopped it.
+    std::optional<int> run(const std::function<void()>& program) { return machine.run(program); }
+    // The trace so far, one event a line.
+    std::vector<std::string> trace_lines() const;
+
+    std::ostringstream trace;
+    platform::VirtualMachine machine;
+};
+
+platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds);
+
+constexpr std::int64_t seconds(double s) { return static_cast<std::int64_t>(s * 1e9); }
