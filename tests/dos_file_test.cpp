@@ -12,7 +12,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 void write_raw(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes read_raw(const std::filesystem::path& path) {
@@ -34,9 +35,9 @@ TEST(DosFile, ReadingDropsCarriageReturnsAndStopsAtTheEndMark) {
     };
     const Case cases[] = {
         {{45, 45, 13, 10}, {45, 45, 10}},
-        {{13, 13, 10}, {13, 10}},         // the second follows a dropped one: it counts
-        {{13, 13, 13, 10}, {13, 10}},     // the third follows a kept one: dropped again
-        {{65, 26, 66, 67}, {65}},         // 26 ends the data
+        {{13, 13, 10}, {13, 10}},      // the second follows a dropped one: it counts
+        {{13, 13, 13, 10}, {13, 10}},  // the third follows a kept one: dropped again
+        {{65, 26, 66, 67}, {65}},      // 26 ends the data
         {{13, 26, 66}, {}},
         {{255, 0, 62}, {255, 0, 62}},
     };
@@ -64,14 +65,16 @@ TEST(DosFile, WritingTurnsLineFeedsIntoPairsAndTracesTheBytes) {
     t.run([&] {
         platform::DosFile file;
         file.open_for_writing("speed.spa");
-        for (const int byte : {45, 10, 45}) file.put(static_cast<std::uint8_t>(byte));
+        for (const int byte : {45, 10, 45})
+            file.put(static_cast<std::uint8_t>(byte));
         written = file.close();
     });
     EXPECT_TRUE(written);
     EXPECT_EQ(read_raw(dir.path() / "speed.spa"), (Bytes{45, 13, 10, 45}));
     ASSERT_EQ(t.trace_lines().size(), 1u);
-    EXPECT_EQ(t.trace_lines()[0],
-              R"({"t":0.000000,"ev":"file","name":"speed.spa","op":"write","bytes":[45,13,10,45]})");
+    EXPECT_EQ(
+        t.trace_lines()[0],
+        R"({"t":0.000000,"ev":"file","name":"speed.spa","op":"write","bytes":[45,13,10,45]})");
     // Nothing but the file itself is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -109,7 +112,8 @@ TEST(DosFile, ReadsLookInTheCurrentDirectoryThenTheDataDirectory) {
     });
     const auto lines = t.trace_lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], R"({"t":0.000000,"ev":"file","name":"waves.rkk","op":"read","missing":true})");
+    EXPECT_EQ(lines[2],
+              R"({"t":0.000000,"ev":"file","name":"waves.rkk","op":"read","missing":true})");
 }
 
 }  // namespace

@@ -14,11 +14,14 @@ namespace {
 
 using platform::Picture;
 
-Picture picture(TestMachine& t) { return t.machine.screen.picture(); }
+Picture picture(TestMachine& t) {
+    return t.machine.screen.picture();
+}
 
 int count_pixels(const Picture& p, std::uint8_t value) {
     int count = 0;
-    for (const std::uint8_t pixel : p.pixels) count += pixel == value;
+    for (const std::uint8_t pixel : p.pixels)
+        count += pixel == value;
     return count;
 }
 
@@ -96,8 +99,8 @@ TEST(MenuScreen, CirclesAndLinesAreClippedAndWhole) {
     t.run([] {
         enter_menu_screen();
         platform::GrFilledCircle(160, 100, 10, 15);
-        platform::GrFilledCircle(2, 2, 10, 9);        // mostly off the screen
-        platform::GrLine(300, 190, 330, 190, 14);     // runs off the right edge
+        platform::GrFilledCircle(2, 2, 10, 9);     // mostly off the screen
+        platform::GrLine(300, 190, 330, 190, 14);  // runs off the right edge
         platform::GrLine(155, 150, 155, 152, 9);
     });
     const Picture p = picture(t);
@@ -110,7 +113,8 @@ TEST(MenuScreen, CirclesAndLinesAreClippedAndWhole) {
     EXPECT_EQ(p.pixel(0, 0), 9);
     EXPECT_EQ(p.pixel(319, 190), 14);
     EXPECT_EQ(p.pixel(299, 190), 0);
-    for (int y = 150; y <= 152; ++y) EXPECT_EQ(p.pixel(155, y), 9);
+    for (int y = 150; y <= 152; ++y)
+        EXPECT_EQ(p.pixel(155, y), 9);
     EXPECT_EQ(p.pixel(155, 153), 0);
 }
 
@@ -139,7 +143,8 @@ TEST(MenuScreen, TextPaintsWholeCellsAndIsCutAtTheRightEdge) {
     EXPECT_TRUE(glyph_at(p, 38, 110, 's', 9, 0));
     // The last character starts at column 318 and loses all but its first two columns.
     EXPECT_TRUE(glyph_at(p, 318, 110, '.', 9, 0));
-    for (int y = 110; y < 124; ++y) EXPECT_EQ(p.pixel(29, y), 4) << "nothing wraps round, row " << y;
+    for (int y = 110; y < 124; ++y)
+        EXPECT_EQ(p.pixel(29, y), 4) << "nothing wraps round, row " << y;
     EXPECT_EQ(p.pixel(30, 109), 4);
     EXPECT_EQ(p.pixel(30, 124), 4);
 }
@@ -173,7 +178,8 @@ TEST(FrameBuffer, BoxesFillTheirBytesAndNeverPastTheEnd) {
 TEST(PlayScreen, FramesAndConsoleText) {
     TestMachine t;
     std::vector<std::uint8_t> frame(64000);
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i % 251 + 1);
     game.buf = frame.data();
     t.run([] {
         enter_play_screen();

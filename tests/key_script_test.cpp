@@ -12,13 +12,20 @@ TEST(KeyScript, NamesSendTheBytesOfARealKeyboard) {
         std::vector<std::uint8_t> down, up;
     };
     const Case cases[] = {
-        {"ENTER", {0x1C}, {0x9C}},          {"KP_ENTER", {0xE0, 0x1C}, {0xE0, 0x9C}},
-        {"CTRL", {0x1D}, {0x9D}},           {"RCTRL", {0xE0, 0x1D}, {0xE0, 0x9D}},
-        {"LEFT", {0xE0, 0x4B}, {0xE0, 0xCB}}, {"KP_LEFT", {0x4B}, {0xCB}},
-        {"F5", {0x3F}, {0xBF}},             {"F12", {0x58}, {0xD8}},
-        {"Y", {0x15}, {0x95}},              {"z", {0x2C}, {0xAC}},
-        {"1", {0x02}, {0x82}},              {"0", {0x0B}, {0x8B}},
-        {"0x1c", {0x1C}, {0x9C}},           {"0xE0", {0xE0}, {0xE0}},
+        {"ENTER", {0x1C}, {0x9C}},
+        {"KP_ENTER", {0xE0, 0x1C}, {0xE0, 0x9C}},
+        {"CTRL", {0x1D}, {0x9D}},
+        {"RCTRL", {0xE0, 0x1D}, {0xE0, 0x9D}},
+        {"LEFT", {0xE0, 0x4B}, {0xE0, 0xCB}},
+        {"KP_LEFT", {0x4B}, {0xCB}},
+        {"F5", {0x3F}, {0xBF}},
+        {"F12", {0x58}, {0xD8}},
+        {"Y", {0x15}, {0x95}},
+        {"z", {0x2C}, {0xAC}},
+        {"1", {0x02}, {0x82}},
+        {"0", {0x0B}, {0x8B}},
+        {"0x1c", {0x1C}, {0x9C}},
+        {"0xE0", {0xE0}, {0xE0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::key_bytes(c.key, true), c.down) << c.key;
@@ -36,8 +43,8 @@ TEST(KeyScript, EventsComeInTimeOrderAndATapLastsATenthOfASecond) {
         "1 down SPACE\n"
         "2.55 up SPACE\n");
     const std::vector<std::pair<std::int64_t, std::uint8_t>> expected = {
-        {1'000'000'000, 0x39},  {2'500'000'000, 0xE0}, {2'500'000'000, 0x4B},
-        {2'550'000'000, 0xB9},  {2'600'000'000, 0xE0}, {2'600'000'000, 0xCB}};
+        {1'000'000'000, 0x39}, {2'500'000'000, 0xE0}, {2'500'000'000, 0x4B},
+        {2'550'000'000, 0xB9}, {2'600'000'000, 0xE0}, {2'600'000'000, 0xCB}};
     ASSERT_EQ(bytes.size(), expected.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         EXPECT_EQ(bytes[i].time, expected[i].first) << "byte " << i;

@@ -9,7 +9,8 @@ namespace {
 
 // Sends bytes from the keyboard and lets one poll deliver them.
 void send(TestMachine& t, std::initializer_list<std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) t.machine.keyboard.receive(byte);
+    for (const std::uint8_t byte : bytes)
+        t.machine.keyboard.receive(byte);
     t.run([] { platform::poll(); });
 }
 
@@ -44,9 +45,9 @@ TEST(KeyTable, PrefixesAndRepliesClearOnlyEntriesNobodyReads) {
 }
 
 TEST(KeyTable, GreyKeysCountAsTheirBaseKeys) {
-    const std::pair<std::uint8_t, int> cases[] = {
-        {0x1C, scan::enter}, {0x1D, scan::ctrl}, {0x48, scan::up},
-        {0x4B, scan::left},  {0x4D, scan::right}, {0x50, scan::down}};
+    const std::pair<std::uint8_t, int> cases[] = {{0x1C, scan::enter}, {0x1D, scan::ctrl},
+                                                  {0x48, scan::up},    {0x4B, scan::left},
+                                                  {0x4D, scan::right}, {0x50, scan::down}};
     for (const auto& [code, entry] : cases) {
         TestMachine t;
         t.run([] { setkeyhandler(); });

@@ -17,8 +17,8 @@ Bytes read_file(const std::filesystem::path& path) {
 }
 
 std::uint32_t big_endian(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-           b[at + 3];
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+           std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 // Just enough of a PNG reader for the simulator's own 8-bit indexed, unfiltered pictures.
@@ -34,7 +34,8 @@ Png read_png(const std::filesystem::path& path) {
     Bytes packed;
     for (std::size_t at = 8; at + 8 <= file.size();) {
         const std::uint32_t length = big_endian(file, at);
-        const std::string type(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8);
+        const std::string type(file.begin() + static_cast<long>(at) + 4,
+                               file.begin() + static_cast<long>(at) + 8);
         const auto data = file.begin() + static_cast<long>(at) + 8;
         if (type == "IHDR") {
             png.width = big_endian(file, at + 8);
@@ -50,7 +51,8 @@ Png read_png(const std::filesystem::path& path) {
     }
     Bytes rows((png.width + 1) * png.height);
     uLongf size = static_cast<uLongf>(rows.size());
-    if (uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) return {};
+    if (uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK)
+        return {};
     for (std::uint32_t y = 0; y < png.height; ++y)
         png.indices.insert(png.indices.end(), rows.begin() + y * (png.width + 1) + 1,
                            rows.begin() + (y + 1) * (png.width + 1));
@@ -62,9 +64,9 @@ SimulatorOptions options(const std::vector<std::string>& arguments) {
 }
 
 TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
-    const SimulatorOptions o = options({"--dir", "/tmp", "--clock", "1234", "--until", "2.5",
-                                        "--shot", "1.5:a.png", "--shot", "2:b.png", "--trace",
-                                        "t.jsonl", "--wav", "s.wav", "--keys", "k.txt"});
+    const SimulatorOptions o =
+        options({"--dir", "/tmp", "--clock", "1234", "--until", "2.5", "--shot", "1.5:a.png",
+                 "--shot", "2:b.png", "--trace", "t.jsonl", "--wav", "s.wav", "--keys", "k.txt"});
     EXPECT_EQ(o.directory, "/tmp");
     EXPECT_EQ(o.clock, 1234);
     EXPECT_EQ(o.until, 2.5);
@@ -92,11 +94,10 @@ TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
 TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     ScratchDirectory dir;
     std::ofstream(dir.path() / "keys.txt") << "0.2 tap ENTER\n";
-    SimulatorOptions o = options({"--dir", dir.path().string(), "--keys",
-                                  (dir.path() / "keys.txt").string(), "--shot",
-                                  "0.3:" + (dir.path() / "play.png").string(), "--trace",
-                                  (dir.path() / "trace.jsonl").string(), "--wav",
-                                  (dir.path() / "sound.wav").string()});
+    SimulatorOptions o = options(
+        {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--shot",
+         "0.3:" + (dir.path() / "play.png").string(), "--trace",
+         (dir.path() / "trace.jsonl").string(), "--wav", (dir.path() / "sound.wav").string()});
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(o, errors), 0);
     EXPECT_EQ(errors.str(), "");
@@ -118,7 +119,8 @@ TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     EXPECT_EQ(play.palette[3 * 1 + 2], 170) << "index 1 is the BIOS's blue";
 
     const Bytes trace = read_file(dir.path() / "trace.jsonl");
-    EXPECT_NE(std::string(trace.begin(), trace.end()).find(R"("ev":"mode","mode":"play")"), std::string::npos);
+    EXPECT_NE(std::string(trace.begin(), trace.end()).find(R"("ev":"mode","mode":"play")"),
+              std::string::npos);
 }
 
 TEST(Simulator, ABadKeyScriptIsReportedWithItsLine) {

@@ -4,8 +4,8 @@
 
 #include "display/screens.h"
 #include "input/keyboard.h"
-#include "platform/graphics.h"
 #include "platform/fonts.h"
+#include "platform/graphics.h"
 #include "shell/korvanex.h"
 #include "test_machine.h"
 
@@ -89,7 +89,8 @@ TEST(StartUp, TheWelcomeScreensTexts) {
     EXPECT_TRUE(cell_matches(55, 150, 'P', 9));
     // ENTER already down: the wait ends before "PRESS ENTER" is ever drawn.
     for (int y = 180; y < 194; ++y)
-        for (int x = 120; x < 208; ++x) ASSERT_EQ(p.pixel(x, y), 0) << x << "," << y;
+        for (int x = 120; x < 208; ++x)
+            ASSERT_EQ(p.pixel(x, y), 0) << x << "," << y;
 }
 
 TEST(StartUp, WithoutMemoryTheProgramSaysSoAndEnds) {

@@ -24,14 +24,16 @@ platform::VirtualSetup with_trace(platform::VirtualSetup setup, std::ostream& tr
 }
 }  // namespace
 
-TestMachine::TestMachine(platform::VirtualSetup setup) : machine(with_trace(std::move(setup), trace)) {
+TestMachine::TestMachine(platform::VirtualSetup setup)
+    : machine(with_trace(std::move(setup), trace)) {
     game = GameState{};
 }
 
 std::vector<std::string> TestMachine::trace_lines() const {
     std::vector<std::string> lines;
     std::istringstream in(trace.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

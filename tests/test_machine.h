@@ -12,12 +12,12 @@
 
 // A directory of its own for each test, removed afterwards.
 class ScratchDirectory {
-public:
+  public:
     ScratchDirectory();
     ~ScratchDirectory();
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -35,4 +35,6 @@ struct TestMachine {
 
 platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds);
 
-constexpr std::int64_t seconds(double s) { return static_cast<std::int64_t>(s * 1e9); }
+constexpr std::int64_t seconds(double s) {
+    return static_cast<std::int64_t>(s * 1e9);
+}

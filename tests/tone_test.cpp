@@ -14,8 +14,8 @@ TEST(Tone, DivisorRule) {
     };
     // Small and negative arguments give the tones the 16-bit count makes of them.
     const Case cases[] = {
-        {10, 53768, 22.19},   {16, 9029, 132.15},   {17, 4643, 256.99},  {18, 744, 1603.74},
-        {-1, 52138, 22.89},   {-10, 11768, 101.39}, {19, 62791, 19.00},  {440, 2711, 440.13},
+        {10, 53768, 22.19},    {16, 9029, 132.15},    {17, 4643, 256.99},      {18, 744, 1603.74},
+        {-1, 52138, 22.89},    {-10, 11768, 101.39},  {19, 62791, 19.00},      {440, 2711, 440.13},
         {1000, 1193, 1000.15}, {20000, 59, 20223.42}, {1193046, 1, 1193182.0},
     };
     for (const Case& c : cases) {
@@ -47,8 +47,8 @@ TEST(Tone, TheRecordingHoldsEachToneExactlyAsLongAsTheProgramDid) {
     setup.record_speaker = true;
     TestMachine t(setup);
     t.run([] {
-        viive(10);               // 1 ms of silence: 48 samples
-        platform::sound(1000);   // then 40 ms of tone: 1920 samples
+        viive(10);              // 1 ms of silence: 48 samples
+        platform::sound(1000);  // then 40 ms of tone: 1920 samples
         viive(400);
         platform::sound(30000);  // too high for the output: silence
         viive(10);

@@ -20,7 +20,9 @@ double parse_seconds(const std::string& text, const std::string& option) {
     return value;
 }
 
-std::int64_t nanoseconds(double seconds) { return std::llround(seconds * 1e9); }
+std::int64_t nanoseconds(double seconds) {
+    return std::llround(seconds * 1e9);
+}
 
 std::string read_text_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

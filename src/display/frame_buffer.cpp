@@ -23,8 +23,11 @@ void piirra_boxi(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
     for (std::int64_t y = top; y <= bottom; ++y) {
         const std::int64_t first = std::max<std::int64_t>(y * row_bytes + x1, 0);
         const std::int64_t last = std::min<std::int64_t>(y * row_bytes + x2, frame_buffer_size - 1);
-        if (first <= last) std::memset(game.buf + first, value, static_cast<std::size_t>(last - first + 1));
+        if (first <= last)
+            std::memset(game.buf + first, value, static_cast<std::size_t>(last - first + 1));
     }
 }
 
-void flippaa() { platform::dosmemputl(game.buf, frame_buffer_size / 4, video_memory); }
+void flippaa() {
+    platform::dosmemputl(game.buf, frame_buffer_size / 4, video_memory);
+}

@@ -9,14 +9,18 @@ namespace {
 constexpr int bios_mode_256_colours = 0x13;
 }
 
-void enter_menu_screen() { platform::GrSetMode(platform::gr_mode::width_height_colours, 320, 200, 16); }
+void enter_menu_screen() {
+    platform::GrSetMode(platform::gr_mode::width_height_colours, 320, 200, 16);
+}
 
 void enter_play_screen() {
     platform::GrSetMode(platform::gr_mode::default_text);
     platform::textmode(bios_mode_256_colours);
 }
 
-void leave_graphics() { platform::GrSetMode(platform::gr_mode::default_text); }
+void leave_graphics() {
+    platform::GrSetMode(platform::gr_mode::default_text);
+}
 
 void kirjoitaXY(std::int32_t x, std::int32_t y, const char* text, std::int32_t foreground,
                 std::int32_t background) {

@@ -14,7 +14,7 @@
 namespace platform {
 
 class DosFile {
-public:
+  public:
     static constexpr int end_of_data = -1;
 
     bool open_for_reading(const std::string& name);
@@ -27,7 +27,7 @@ public:
     // For a file opened for writing: whether all of it reached the disk.
     bool close();
 
-private:
+  private:
     enum class Mode : std::uint8_t { closed, reading, writing };
 
     Mode mode_ = Mode::closed;

@@ -25,7 +25,9 @@ Ink ink(std::int32_t colour) {
 }
 
 // The library draws only while one of its graphics modes is up.
-bool drawing_allowed(const Screen::Access& screen) { return screen.mode() == ScreenMode::menu; }
+bool drawing_allowed(const Screen::Access& screen) {
+    return screen.mode() == ScreenMode::menu;
+}
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 namespace platform {
 
 namespace gr_mode {
-inline constexpr int default_text = 1;           // the library's 80 x 25 text mode
-inline constexpr int width_height_colours = 9;   // a graphics mode of the size and colours given
+inline constexpr int default_text = 1;          // the library's 80 x 25 text mode
+inline constexpr int width_height_colours = 9;  // a graphics mode of the size and colours given
 }  // namespace gr_mode
 
 struct GrFont {

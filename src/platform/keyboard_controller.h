@@ -15,7 +15,7 @@ namespace platform {
 using InterruptRoutine = void (*)();
 
 class KeyboardController {
-public:
+  public:
     // The hardware side: a byte sent by the keyboard. Safe to call from another thread.
     void receive(std::uint8_t byte);
     bool has_pending() const;
@@ -30,7 +30,7 @@ public:
     void buffer_system_key(std::uint8_t make_code) { system_keys_.push_back(make_code); }
     bool take_system_key(std::uint8_t& make_code);
 
-private:
+  private:
     mutable std::mutex pending_lock_;
     std::deque<std::uint8_t> pending_;
     std::uint8_t data_port_ = 0;

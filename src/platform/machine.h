@@ -38,7 +38,7 @@ struct MachineSetup {
 };
 
 class Machine {
-public:
+  public:
     explicit Machine(MachineSetup setup);
     virtual ~Machine();
     Machine(const Machine&) = delete;
@@ -75,7 +75,7 @@ public:
     Random random;
     std::array<InterruptRoutine, 256> interrupt_vectors{};
 
-private:
+  private:
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
     std::size_t allocated_ = 0;
 };

@@ -16,7 +16,9 @@ using Palette = std::array<Rgb, 256>;
 extern const std::array<Rgb, 16> menu_colours_8bit;
 
 // What the DAC keeps of a component: its top six bits.
-constexpr std::uint8_t dac_component(std::uint8_t eight_bit) { return eight_bit >> 2; }
+constexpr std::uint8_t dac_component(std::uint8_t eight_bit) {
+    return eight_bit >> 2;
+}
 
 // A 6-bit DAC component shown on an 8-bit display.
 constexpr std::uint8_t display_component(std::uint8_t six_bit) {

@@ -7,7 +7,7 @@
 namespace platform {
 
 class Random {
-public:
+  public:
     static constexpr std::int32_t max = 0x7FFFFFFF;
 
     void seed(std::uint32_t seed) { state_ = seed; }
@@ -16,7 +16,7 @@ public:
         return static_cast<std::int32_t>(state_ >> 33);
     }
 
-private:
+  private:
     std::uint64_t state_ = 1;  // as if seeded with 1
 };
 

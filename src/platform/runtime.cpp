@@ -40,9 +40,13 @@ void set_interrupt_vector(int number, const InterruptVector& vector) {
     machine().interrupt_vectors.at(static_cast<std::size_t>(number)) = vector.routine;
 }
 
-InterruptVector wrap_interrupt_routine(InterruptRoutine routine) { return {routine}; }
+InterruptVector wrap_interrupt_routine(InterruptRoutine routine) {
+    return {routine};
+}
 
-void poll() { machine().poll(); }
+void poll() {
+    machine().poll();
+}
 
 void delay_units(std::int32_t units) {
     if (units <= 0) return;
@@ -77,7 +81,9 @@ void dosmemputl(const void* source, int words, std::uint32_t address) {
                                                  static_cast<std::size_t>(words) * 4);
 }
 
-void clrscr() { machine().screen.access().console_home(); }
+void clrscr() {
+    machine().screen.access().console_home();
+}
 
 void console_printf(const char* format, ...) {
     std::va_list arguments;
@@ -104,17 +110,26 @@ void console_printf(const char* format, ...) {
 int getkey() {
     Machine& m = machine();
     std::uint8_t make_code = 0;
-    while (!m.keyboard.take_system_key(make_code)) m.poll();
+    while (!m.keyboard.take_system_key(make_code))
+        m.poll();
     return make_code;
 }
 
-std::time_t time() { return static_cast<std::time_t>(machine().calendar_seconds()); }
+std::time_t time() {
+    return static_cast<std::time_t>(machine().calendar_seconds());
+}
 
-void srand(unsigned seed) { machine().random.seed(seed); }
+void srand(unsigned seed) {
+    machine().random.seed(seed);
+}
 
-int rand() { return machine().random.next(); }
+int rand() {
+    return machine().random.next();
+}
 
-std::uint8_t* allocate_conventional(std::size_t bytes) { return machine().allocate(bytes); }
+std::uint8_t* allocate_conventional(std::size_t bytes) {
+    return machine().allocate(bytes);
+}
 
 void exit(int status) {
     machine().on_exit(status);

@@ -15,23 +15,32 @@ constexpr std::uint8_t console_background = 0;
 
 std::uint8_t combine(std::uint8_t old_value, std::uint8_t value, WriteMode how) {
     switch (how) {
-        case WriteMode::exclusive_or: return old_value ^ value;
-        case WriteMode::inclusive_or: return old_value | value;
-        case WriteMode::conjunction: return old_value & value;
-        case WriteMode::replace: break;
+        case WriteMode::exclusive_or:
+            return old_value ^ value;
+        case WriteMode::inclusive_or:
+            return old_value | value;
+        case WriteMode::conjunction:
+            return old_value & value;
+        case WriteMode::replace:
+            break;
     }
     return value;
 }
 
-int console_columns(ScreenMode mode) { return mode == ScreenMode::text ? text_columns : 40; }
+int console_columns(ScreenMode mode) {
+    return mode == ScreenMode::text ? text_columns : 40;
+}
 
 }  // namespace
 
 const char* mode_name(ScreenMode mode) {
     switch (mode) {
-        case ScreenMode::menu: return "menu";
-        case ScreenMode::play: return "play";
-        case ScreenMode::text: break;
+        case ScreenMode::menu:
+            return "menu";
+        case ScreenMode::play:
+            return "play";
+        case ScreenMode::text:
+            break;
     }
     return "text";
 }
@@ -59,7 +68,8 @@ void Screen::Access::fill_row(int y, int x1, int x2, std::uint8_t value, WriteMo
     if (y < 0 || y >= screen_height) return;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, screen_width - 1);
-    for (int x = x1; x <= x2; ++x) plot(x, y, value, how);
+    for (int x = x1; x <= x2; ++x)
+        plot(x, y, value, how);
 }
 
 void Screen::Access::write_video_memory(std::size_t offset, const std::uint8_t* bytes,
@@ -80,13 +90,19 @@ void Screen::Access::console_home() {
 
 void Screen::Access::console_put(std::uint8_t character) {
     switch (character) {
-        case '\r': screen_.cursor_column_ = 0; return;
-        case '\n': console_line_feed(); return;
-        case '\a': return;
+        case '\r':
+            screen_.cursor_column_ = 0;
+            return;
+        case '\n':
+            console_line_feed();
+            return;
+        case '\a':
+            return;
         case '\b':
             if (screen_.cursor_column_ > 0) --screen_.cursor_column_;
             return;
-        default: break;
+        default:
+            break;
     }
     draw_console_glyph(character);
     if (++screen_.cursor_column_ == console_columns(screen_.memory_.mode)) {

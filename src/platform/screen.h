@@ -38,11 +38,11 @@ struct Picture {
 };
 
 class Screen {
-public:
+  public:
     Screen();
 
     class Access {
-    public:
+      public:
         explicit Access(Screen& screen) : screen_(screen), guard_(screen.lock_) {}
         ~Access();
         Access(const Access&) = delete;
@@ -61,7 +61,7 @@ public:
         void console_home();
         void console_put(std::uint8_t character);
 
-    private:
+      private:
         void console_line_feed();
         void draw_console_glyph(std::uint8_t character);
 
@@ -78,7 +78,7 @@ public:
     // Counts every change of what the screen shows.
     std::uint64_t version() const { return version_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     mutable std::mutex lock_;
     Picture memory_;
     int cursor_column_ = 0;

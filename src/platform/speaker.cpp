@@ -34,7 +34,9 @@ void Speaker::write_port(std::uint16_t port, std::uint8_t value) {
     }
 }
 
-std::uint8_t Speaker::read_port(std::uint16_t port) const { return port == gate_port ? gate_ : 0xFF; }
+std::uint8_t Speaker::read_port(std::uint16_t port) const {
+    return port == gate_port ? gate_ : 0xFF;
+}
 
 double Speaker::frequency() const {
     if ((gate_ & 3) != 3 || !count_loaded_) return 0.0;

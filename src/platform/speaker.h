@@ -7,7 +7,7 @@
 namespace platform {
 
 class Speaker {
-public:
+  public:
     static constexpr int timer_hz = 1193182;
 
     void write_port(std::uint16_t port, std::uint8_t value);
@@ -18,7 +18,7 @@ public:
     // The count loaded into channel 2; 0 stands for 65536.
     std::uint16_t count() const { return count_; }
 
-private:
+  private:
     std::uint8_t gate_ = 0;  // port 0x61
     std::uint16_t count_ = 0;
     bool count_loaded_ = false;

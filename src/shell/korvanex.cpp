@@ -79,10 +79,12 @@ void practice_welcome_screen() {
     kirjoitaXY(30, 110, "Use LEFT and RIGHT arrowkeys to move.", 9, 0);
     kirjoitaXY(40, 130, "Use SPACEBAR to shoot a missile.", 9, 0);
     kirjoitaXY(55, 150, "Press ESC to pause game.", 9, 0);
-    while (!key_down(scan::enter)) kirjoitaXY(120, 180, "PRESS ENTER", 1, 0);
+    while (!key_down(scan::enter))
+        kirjoitaXY(120, 180, "PRESS ENTER", 1, 0);
 }
 
 void korvanex_main() {
     start_up();
-    for (;;) outer_loop_pass();
+    for (;;)
+        outer_loop_pass();
 }

@@ -14,8 +14,8 @@ struct GameState {
     std::int8_t hardnes = 3;    // 0 Star master .. 3 Novice pilot, 4 the practice course
     std::int32_t x = 0;         // the menu's cursor row, the ship's column in play
     std::int32_t alienwave = 0;
-    std::int32_t nopee = 0;  // delay units a play frame
-    std::int32_t aani = 0;   // sound effects, 1 = on
+    std::int32_t nopee = 0;       // delay units a play frame
+    std::int32_t aani = 0;        // sound effects, 1 = on
     std::uint8_t* buf = nullptr;  // the play screen's frame buffer, 64000 bytes
     std::int8_t mika_musa = 0;
     std::int8_t pelilapaisty = 0;

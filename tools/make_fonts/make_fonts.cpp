@@ -26,7 +26,8 @@ std::vector<unsigned char> read_gzip(const std::string& path) {
     if (!file) return bytes;
     unsigned char chunk[4096];
     int got;
-    while ((got = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    while ((got = gzread(file, chunk, sizeof chunk)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     gzclose(file);
     return bytes;
 }

@@ -18,21 +18,21 @@ struct NamedKey {
 };
 
 constexpr std::array named_keys = {
-    NamedKey{"ESC", 0x01, false},      NamedKey{"BACKSPACE", 0x0E, false},
-    NamedKey{"TAB", 0x0F, false},      NamedKey{"ENTER", 0x1C, false},
-    NamedKey{"CTRL", 0x1D, false},     NamedKey{"LSHIFT", 0x2A, false},
-    NamedKey{"RSHIFT", 0x36, false},   NamedKey{"ALT", 0x38, false},
-    NamedKey{"SPACE", 0x39, false},    NamedKey{"F1", 0x3B, false},
-    NamedKey{"F2", 0x3C, false},       NamedKey{"F3", 0x3D, false},
-    NamedKey{"F4", 0x3E, false},       NamedKey{"F5", 0x3F, false},
-    NamedKey{"F6", 0x40, false},       NamedKey{"F7", 0x41, false},
-    NamedKey{"F8", 0x42, false},       NamedKey{"F9", 0x43, false},
-    NamedKey{"F10", 0x44, false},      NamedKey{"F11", 0x57, false},
-    NamedKey{"F12", 0x58, false},      NamedKey{"KP_UP", 0x48, false},
-    NamedKey{"KP_LEFT", 0x4B, false},  NamedKey{"KP_RIGHT", 0x4D, false},
-    NamedKey{"KP_DOWN", 0x50, false},  NamedKey{"KP_ENTER", 0x1C, true},
-    NamedKey{"RCTRL", 0x1D, true},     NamedKey{"UP", 0x48, true},
-    NamedKey{"LEFT", 0x4B, true},      NamedKey{"RIGHT", 0x4D, true},
+    NamedKey{"ESC", 0x01, false},     NamedKey{"BACKSPACE", 0x0E, false},
+    NamedKey{"TAB", 0x0F, false},     NamedKey{"ENTER", 0x1C, false},
+    NamedKey{"CTRL", 0x1D, false},    NamedKey{"LSHIFT", 0x2A, false},
+    NamedKey{"RSHIFT", 0x36, false},  NamedKey{"ALT", 0x38, false},
+    NamedKey{"SPACE", 0x39, false},   NamedKey{"F1", 0x3B, false},
+    NamedKey{"F2", 0x3C, false},      NamedKey{"F3", 0x3D, false},
+    NamedKey{"F4", 0x3E, false},      NamedKey{"F5", 0x3F, false},
+    NamedKey{"F6", 0x40, false},      NamedKey{"F7", 0x41, false},
+    NamedKey{"F8", 0x42, false},      NamedKey{"F9", 0x43, false},
+    NamedKey{"F10", 0x44, false},     NamedKey{"F11", 0x57, false},
+    NamedKey{"F12", 0x58, false},     NamedKey{"KP_UP", 0x48, false},
+    NamedKey{"KP_LEFT", 0x4B, false}, NamedKey{"KP_RIGHT", 0x4D, false},
+    NamedKey{"KP_DOWN", 0x50, false}, NamedKey{"KP_ENTER", 0x1C, true},
+    NamedKey{"RCTRL", 0x1D, true},    NamedKey{"UP", 0x48, true},
+    NamedKey{"LEFT", 0x4B, true},     NamedKey{"RIGHT", 0x4D, true},
     NamedKey{"DOWN", 0x50, true},
 };
 
@@ -57,14 +57,14 @@ std::optional<std::uint8_t> raw_byte(std::string_view key) {
     if (key.size() < 3 || key[0] != '0' || (key[1] != 'x' && key[1] != 'X')) return std::nullopt;
     unsigned value = 0;
     const auto [end, error] = std::from_chars(key.data() + 2, key.data() + key.size(), value, 16);
-    if (error != std::errc() || end != key.data() + key.size() || value > 0xFF)
-        return std::nullopt;
+    if (error != std::errc() || end != key.data() + key.size() || value > 0xFF) return std::nullopt;
     return static_cast<std::uint8_t>(value);
 }
 
 std::string upper(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return result;
 }
 
@@ -83,8 +83,7 @@ constexpr std::int64_t tap_length = 100'000'000;  // 0.1 s
 
 std::optional<std::vector<std::uint8_t>> key_bytes(std::string_view key, bool down) {
     if (auto byte = raw_byte(key)) {
-        return std::vector<std::uint8_t>{
-            static_cast<std::uint8_t>(down ? *byte : (*byte | 0x80))};
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(down ? *byte : (*byte | 0x80))};
     }
     const std::string name = upper(key);
     std::optional<std::uint8_t> make_code = letter_or_digit(name);
@@ -117,8 +116,8 @@ std::vector<ScriptedByte> parse_key_script(std::string_view script) {
         std::string time_text, action, key, extra;
         if (!(words >> time_text)) continue;
         const auto fail = [&](const std::string& why) {
-            throw KeyScriptError("key script line " + std::to_string(number) + ": " + why +
-                                 " (\"" + line + "\")");
+            throw KeyScriptError("key script line " + std::to_string(number) + ": " + why + " (\"" +
+                                 line + "\")");
         };
         if (!(words >> action >> key) || (words >> extra)) fail("expected TIME ACTION KEY");
         const std::optional<std::int64_t> time = seconds_to_nanoseconds(time_text);
@@ -136,7 +135,8 @@ std::vector<ScriptedByte> parse_key_script(std::string_view script) {
                      [](const Event& a, const Event& b) { return a.time < b.time; });
     std::vector<ScriptedByte> bytes;
     for (const Event& event : events)
-        for (const std::uint8_t byte : event.bytes) bytes.push_back({event.time, byte});
+        for (const std::uint8_t byte : event.bytes)
+            bytes.push_back({event.time, byte});
     return bytes;
 }
 

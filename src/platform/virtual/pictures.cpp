@@ -24,7 +24,8 @@ std::vector<std::array<std::uint8_t, 3>> displayed(const Palette& palette, std::
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
@@ -74,7 +75,8 @@ bool write_png(const std::filesystem::path& path, const IndexedImage& image) {
     put_chunk(png, "IHDR", header);
 
     std::vector<std::uint8_t> palette;
-    for (const auto& colour : image.palette) palette.insert(palette.end(), colour.begin(), colour.end());
+    for (const auto& colour : image.palette)
+        palette.insert(palette.end(), colour.begin(), colour.end());
     put_chunk(png, "PLTE", palette);
 
     std::vector<std::uint8_t> rows;
@@ -85,7 +87,8 @@ bool write_png(const std::filesystem::path& path, const IndexedImage& image) {
     }
     uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
     std::vector<std::uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+    if (compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), 9) !=
+        Z_OK)
         return false;
     packed.resize(packed_size);
     put_chunk(png, "IDAT", packed);

@@ -13,7 +13,7 @@ namespace platform {
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // row by row
+    std::vector<std::uint8_t> pixels;                  // row by row
     std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit components, as displayed
 
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }

@@ -59,7 +59,8 @@ bool write_wav(const std::filesystem::path& path, const std::vector<std::int16_t
     put_u16(out, 16);
     out.write("data", 4);
     put_u32(out, data_bytes);
-    for (const std::int16_t sample : samples) put_u16(out, static_cast<std::uint16_t>(sample));
+    for (const std::int16_t sample : samples)
+        put_u16(out, static_cast<std::uint16_t>(sample));
     return static_cast<bool>(out);
 }
 

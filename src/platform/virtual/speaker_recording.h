@@ -9,7 +9,7 @@
 namespace platform {
 
 class SpeakerRecording {
-public:
+  public:
     static constexpr int sample_rate = 48000;
     static constexpr std::int16_t level = 16384;  // half of full scale
 
@@ -21,7 +21,7 @@ public:
     // The first sample at or after a time.
     static std::int64_t sample_at(std::int64_t nanoseconds);
 
-private:
+  private:
     struct Change {
         std::int64_t time;
         double frequency;

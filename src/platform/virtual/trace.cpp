@@ -9,11 +9,21 @@ std::string json_string(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (byte < 0x20 || byte >= 0x7F) {
                     // Bytes of the PC's character set, each as the code point of its value.
@@ -68,7 +78,8 @@ void Trace::file_write(std::int64_t time, std::string_view name,
                        std::span<const std::uint8_t> bytes) {
     begin(time, "file");
     out_ << ",\"name\":" << json_string(name) << ",\"op\":\"write\",\"bytes\":[";
-    for (std::size_t i = 0; i < bytes.size(); ++i) out_ << (i ? "," : "") << int(bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out_ << (i ? "," : "") << int(bytes[i]);
     out_ << "]}\n";
 }
 

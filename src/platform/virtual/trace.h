@@ -17,7 +17,7 @@
 namespace platform {
 
 class Trace {
-public:
+  public:
     explicit Trace(std::ostream& out) : out_(out) {}
 
     void mode(std::int64_t time, std::string_view mode);
@@ -27,7 +27,7 @@ public:
     void file_write(std::int64_t time, std::string_view name, std::span<const std::uint8_t> bytes);
     void exit(std::int64_t time, int status);
 
-private:
+  private:
     void begin(std::int64_t time, std::string_view event);
 
     std::ostream& out_;

@@ -38,7 +38,7 @@ struct VirtualSetup {
 };
 
 class VirtualMachine : public Machine {
-public:
+  public:
     static constexpr std::int64_t poll_cost = 1'000;  // 1 microsecond a key-table read
     static constexpr int idle_polls_before_skipping = 16;
 
@@ -62,7 +62,7 @@ public:
     // How many times the clock jumped over an idle wait.
     std::uint64_t skipped_waits() const { return skipped_waits_; }
 
-private:
+  private:
     void advance_to(std::int64_t time);
     void take_screenshots_before(std::int64_t time);
     void feed_keyboard();
