@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
+#include "app/simulator.h"
 #include "display/screens.h"
 #include "input/keyboard.h"
 #include "platform/fonts.h"
@@ -24,23 +26,33 @@ double time_of(const std::string& line) {
     return std::stod(match[1]);
 }
 
-TEST(StartUp, EntersTheMenuScreenThenGoesRoundTheOuterLoop) {
-    TestMachine t(setup_with_keys("", 1.0));
-    EXPECT_FALSE(t.run(korvanex_main)) << "the program ended by itself";
-    EXPECT_EQ(game.installed, 1);
-    EXPECT_EQ(game.nopee, 400);
+TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
+    ScratchDirectory dir;
+    const std::filesystem::path trace_file = dir.path() / "trace.jsonl";
+    const SimulatorOptions options = parse_simulator_options(
+        {"--dir", dir.path().string(), "--until", "3", "--trace", trace_file.string()});
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(options, errors), 0) << errors.str();
 
-    const auto modes = events_of(t.trace_lines(), "mode");
-    ASSERT_GE(modes.size(), 9u);
-    // Start-up enters the menu screen once; then every pass: the menu, and play through the
-    // library's text mode.
-    const char* expected[] = {"menu", "menu", "text", "play", "menu", "text", "play", "menu"};
-    for (std::size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_NE(modes[i].find(std::string("\"mode\":\"") + expected[i] + "\""), std::string::npos)
-            << "mode change " << i << ": " << modes[i];
-    // A pass waits three frames after entering play, then plays a frame of 400 units.
-    EXPECT_DOUBLE_EQ(time_of(modes[4]) - time_of(modes[1]), 0.16);
-    EXPECT_DOUBLE_EQ(time_of(modes[7]) - time_of(modes[4]), 0.16);
+    std::ifstream in(trace_file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto modes = events_of(lines, "mode");
+    // Start-up enters the menu screen once; then every pass shows the menu and enters play
+    // through the library's text mode. A pass waits three frames of 400 units after entering
+    // play, then plays its frame: 0.16 s, so three seconds hold 19 passes.
+    ASSERT_EQ(modes.size(), 1u + 3 * 19);
+    EXPECT_NE(modes[0].find(R"("mode":"menu")"), std::string::npos);
+    for (std::size_t pass = 0; pass < 19; ++pass) {
+        const char* expected[] = {"menu", "text", "play"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string& line = modes[1 + 3 * pass + i];
+            EXPECT_NE(line.find(std::string(R"("mode":")") + expected[i]), std::string::npos)
+                << "pass " << pass << ": " << line;
+            EXPECT_NEAR(time_of(line), 0.16 * static_cast<double>(pass), 1e-6) << line;
+        }
+    }
 }
 
 TEST(StartUp, ANormalGameStartsAtWaveOneWithoutTheWelcomeScreen) {
