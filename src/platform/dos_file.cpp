@@ -59,7 +59,7 @@ bool DosFile::open_for_reading(const std::string& name) {
     if (!found && !setup.data_directory.empty())
         found = read_whole_file(setup.data_directory / name, bytes_);
     if (!found) bytes_.clear();
-    machine().on_file_read(name, found);
+    machine().report_file_read(name, found);
     name_ = name;
     position_ = 0;
     dropped_carriage_return_ = false;
@@ -105,7 +105,7 @@ bool DosFile::close() {
     if (was != Mode::writing) return true;
     Machine& m = machine();
     const bool written = replace_file(m.setup.current_directory / name_, bytes_);
-    m.on_file_write(name_, bytes_);
+    m.report_file_write(name_, bytes_);
     return written;
 }
 

@@ -45,7 +45,7 @@ void GrSetMode(int mode, int width, int height, int colours) {
         exit(1);
     }
     m.screen.set_mode(next);
-    m.on_mode(next);
+    m.report_mode(next);
 }
 
 void GrFilledBox(int x1, int y1, int x2, int y2, std::int32_t colour) {

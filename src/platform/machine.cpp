@@ -45,8 +45,51 @@ std::optional<int> Machine::run(const std::function<void()>& program) {
 }
 
 void Machine::deliver_keyboard_interrupts() {
-    while (keyboard.latch_next())
+    while (keyboard.latch_next()) {
+        note_activity();
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
+    }
+}
+
+bool Machine::spinning_idle() {
+    const std::uint64_t version = screen.version();
+    if (activity_ != activity_seen_ || version != screen_version_seen_) {
+        activity_seen_ = activity_;
+        screen_version_seen_ = version;
+        idle_polls_ = 0;
+        return false;
+    }
+    if (idle_polls_ < idle_polls_before_waiting) ++idle_polls_;
+    return idle_polls_ >= idle_polls_before_waiting;
+}
+
+void Machine::report_mode(ScreenMode mode) {
+    note_activity();
+    on_mode(mode);
+}
+
+void Machine::report_tone(int hz) {
+    note_activity();
+    on_tone(hz, speaker.frequency());
+}
+
+void Machine::report_console(std::string_view text) {
+    note_activity();
+    on_console(text);
+}
+
+void Machine::report_file_read(std::string_view name, bool found) {
+    note_activity();
+    on_file_read(name, found);
+}
+
+void Machine::report_file_write(std::string_view name, std::span<const std::uint8_t> bytes) {
+    note_activity();
+    on_file_write(name, bytes);
+}
+
+void Machine::report_exit(int status) {
+    on_exit(status);
 }
 
 std::uint8_t* Machine::allocate(std::size_t bytes) {

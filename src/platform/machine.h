@@ -56,13 +56,13 @@ class Machine {
     // A busy-wait of the given length; a poll point at its end.
     virtual void delay(std::int64_t nanoseconds) = 0;
 
-    // What the program did, for machines that record or mirror it.
-    virtual void on_mode(ScreenMode) {}
-    virtual void on_tone(int /*hz*/, double /*frequency*/) {}
-    virtual void on_console(std::string_view) {}
-    virtual void on_file_read(std::string_view /*name*/, bool /*found*/) {}
-    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>) {}
-    virtual void on_exit(int /*status*/) {}
+    // What the program did. Each counts as activity for the idle watch, then tells the machine.
+    void report_mode(ScreenMode mode);
+    void report_tone(int hz);
+    void report_console(std::string_view text);
+    void report_file_read(std::string_view name, bool found);
+    void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes);
+    void report_exit(int status);
 
     // Calls the routine of interrupt vector 9 once for every byte the keyboard sent.
     void deliver_keyboard_interrupts();
@@ -75,9 +75,31 @@ class Machine {
     Random random;
     std::array<InterruptRoutine, 256> interrupt_vectors{};
 
+  protected:
+    // For machines that record or mirror what the program did.
+    virtual void on_mode(ScreenMode) {}
+    virtual void on_tone(int /*hz*/, double /*frequency*/) {}
+    virtual void on_console(std::string_view) {}
+    virtual void on_file_read(std::string_view /*name*/, bool /*found*/) {}
+    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>) {}
+    virtual void on_exit(int /*status*/) {}
+
+    // Something happened that a spinning program could not repeat unchanged: a delay, a key,
+    // a change of screen, tone, console or file.
+    void note_activity() { ++activity_; }
+    // At a poll point: whether the program has polled the keys many times over with nothing
+    // happening and nothing on the screen changing, so that it can only be waiting for a key.
+    bool spinning_idle();
+
   private:
+    static constexpr int idle_polls_before_waiting = 16;
+
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
     std::size_t allocated_ = 0;
+    std::uint64_t activity_ = 0;
+    std::uint64_t activity_seen_ = 0;
+    std::uint64_t screen_version_seen_ = 0;
+    int idle_polls_ = 0;
 };
 
 // The machine the program is running on.

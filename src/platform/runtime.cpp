@@ -63,15 +63,14 @@ void sound(std::int32_t hz) {
         outportb(0x42, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
         outportb(0x61, inportb(0x61) | 3);
     }
-    Machine& m = machine();
-    m.on_tone(hz, m.speaker.frequency());
+    machine().report_tone(hz);
 }
 
 void textmode(int mode) {
     Machine& m = machine();
     const ScreenMode next = mode == 0x13 ? ScreenMode::play : ScreenMode::text;
     m.screen.set_mode(next);
-    m.on_mode(next);
+    m.report_mode(next);
 }
 
 void dosmemputl(const void* source, int words, std::uint32_t address) {
@@ -104,7 +103,7 @@ void console_printf(const char* format, ...) {
             screen.console_put(static_cast<std::uint8_t>(c));
         }
     }
-    m.on_console(text);
+    m.report_console(text);
 }
 
 int getkey() {
@@ -132,7 +131,7 @@ std::uint8_t* allocate_conventional(std::size_t bytes) {
 }
 
 void exit(int status) {
-    machine().on_exit(status);
+    machine().report_exit(status);
     throw ProgramExit{status};
 }
 

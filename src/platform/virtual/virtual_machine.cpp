@@ -21,10 +21,7 @@ std::int64_t VirtualMachine::calendar_seconds() const {
 void VirtualMachine::feed_keyboard() {
     while (next_key_ < setup_.keys.size() && setup_.keys[next_key_].time <= now_)
         keyboard.receive(setup_.keys[next_key_++].byte);
-    if (keyboard.has_pending()) {
-        note_activity();
-        deliver_keyboard_interrupts();
-    }
+    deliver_keyboard_interrupts();
 }
 
 std::int64_t VirtualMachine::next_wake_up() const {
@@ -36,12 +33,7 @@ std::int64_t VirtualMachine::next_wake_up() const {
 
 void VirtualMachine::poll() {
     feed_keyboard();
-    const std::uint64_t version = screen.version();
-    if (activity_ != activity_seen_ || version != screen_version_seen_) {
-        activity_seen_ = activity_;
-        screen_version_seen_ = version;
-        idle_polls_ = 0;
-    } else if (++idle_polls_ >= idle_polls_before_skipping) {
+    if (spinning_idle()) {
         // Nothing has changed for a while and nothing will until the next byte arrives.
         const std::int64_t wake = next_wake_up();
         if (wake == std::numeric_limits<std::int64_t>::max()) throw ProgramStopped{};
@@ -82,28 +74,23 @@ void VirtualMachine::take_screenshots_before(std::int64_t time) {
 }
 
 void VirtualMachine::on_mode(ScreenMode mode) {
-    note_activity();
     if (trace_) trace_->mode(now_, mode_name(mode));
 }
 
 void VirtualMachine::on_tone(int hz, double frequency) {
-    note_activity();
     if (setup_.record_speaker) recording_.change(now_, frequency);
     if (trace_) trace_->tone(now_, hz, frequency);
 }
 
 void VirtualMachine::on_console(std::string_view text) {
-    note_activity();
     if (trace_) trace_->console(now_, text);
 }
 
 void VirtualMachine::on_file_read(std::string_view name, bool found) {
-    note_activity();
     if (trace_) trace_->file_read(now_, name, found);
 }
 
 void VirtualMachine::on_file_write(std::string_view name, std::span<const std::uint8_t> bytes) {
-    note_activity();
     if (trace_) trace_->file_write(now_, name, bytes);
 }
 

@@ -40,7 +40,6 @@ struct VirtualSetup {
 class VirtualMachine : public Machine {
   public:
     static constexpr std::int64_t poll_cost = 1'000;  // 1 microsecond a key-table read
-    static constexpr int idle_polls_before_skipping = 16;
 
     explicit VirtualMachine(VirtualSetup virtual_setup);
 
@@ -49,6 +48,13 @@ class VirtualMachine : public Machine {
     void poll() override;
     void delay(std::int64_t nanoseconds) override;
 
+    // The pictures taken so far, in the order of their times.
+    const std::vector<std::pair<Screenshot, IndexedImage>>& screenshots() const { return taken_; }
+    const SpeakerRecording& speaker_recording() const { return recording_; }
+    // How many times the clock jumped over an idle wait.
+    std::uint64_t skipped_waits() const { return skipped_waits_; }
+
+  protected:
     void on_mode(ScreenMode mode) override;
     void on_tone(int hz, double frequency) override;
     void on_console(std::string_view text) override;
@@ -56,17 +62,10 @@ class VirtualMachine : public Machine {
     void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void on_exit(int status) override;
 
-    // The pictures taken so far, in the order of their times.
-    const std::vector<std::pair<Screenshot, IndexedImage>>& screenshots() const { return taken_; }
-    const SpeakerRecording& speaker_recording() const { return recording_; }
-    // How many times the clock jumped over an idle wait.
-    std::uint64_t skipped_waits() const { return skipped_waits_; }
-
   private:
     void advance_to(std::int64_t time);
     void take_screenshots_before(std::int64_t time);
     void feed_keyboard();
-    void note_activity() { ++activity_; }
     std::int64_t next_wake_up() const;
 
     VirtualSetup setup_;
@@ -76,10 +75,6 @@ class VirtualMachine : public Machine {
     std::vector<std::pair<Screenshot, IndexedImage>> taken_;
     std::unique_ptr<Trace> trace_;
     SpeakerRecording recording_;
-    std::uint64_t activity_ = 0;
-    std::uint64_t activity_seen_ = 0;
-    std::uint64_t screen_version_seen_ = 0;
-    int idle_polls_ = 0;
     std::uint64_t skipped_waits_ = 0;
 };
 
