@@ -7,7 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
-#include "platform/virtual/pictures.h"
+#include "platform/screen_image.h"
 #include "test_machine.h"
 
 namespace {

@@ -51,7 +51,7 @@ Screen::Screen() {
 }
 
 Screen::Access::~Access() {
-    if (changed_) screen_.version_.fetch_add(1, std::memory_order_relaxed);
+    if (changed_) screen_.changed();
 }
 
 void Screen::Access::plot(int x, int y, std::uint8_t value, WriteMode how) {
@@ -161,7 +161,12 @@ void Screen::set_mode(ScreenMode mode) {
         cursor_column_ = 0;
         cursor_row_ = 0;
     }
+    changed();
+}
+
+void Screen::changed() {
     version_.fetch_add(1, std::memory_order_relaxed);
+    if (listener_) listener_();
 }
 
 ScreenMode Screen::mode() const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "platform/palettes.h"
@@ -77,6 +78,9 @@ class Screen {
     Picture picture() const;
     // Counts every change of what the screen shows.
     std::uint64_t version() const { return version_.load(std::memory_order_relaxed); }
+    // Called on the drawing thread after every change, for whoever shows the screen. Set it
+    // before the program runs.
+    void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
   private:
     mutable std::mutex lock_;
@@ -84,6 +88,9 @@ class Screen {
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     std::atomic<std::uint64_t> version_{0};
+    std::function<void()> listener_;
+
+    void changed();
 };
 
 }  // namespace platform

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/screen_image.h"
 #include "platform/virtual/key_script.h"
-#include "platform/virtual/pictures.h"
+#include "platform/virtual/png_file.h"
 #include "platform/virtual/speaker_recording.h"
 #include "platform/virtual/trace.h"
 

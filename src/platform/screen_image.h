@@ -1,9 +1,8 @@
 #pragma once
-// The screen as an indexed image, and indexed PNG files.
+// The screen as a picture of palette indices with its colours as they are displayed.
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "platform/screen.h"
@@ -23,7 +22,5 @@ struct IndexedImage {
 // menu screen, 256 on the play screen); in text mode its 80 x 25 cells in the 8 x 16 font,
 // light grey on black, 640 x 400.
 IndexedImage screen_image(const Picture& picture);
-
-bool write_png(const std::filesystem::path& path, const IndexedImage& image);
 
 }  // namespace platform

@@ -1,0 +1,8 @@
+#include "app/data_directory.h"
+#include "app/real_game.h"
+
+int main(int /*argc*/, char** argv) {
+    RealGameOptions options;
+    options.data_directory = find_data_directory(argv[0]);
+    return run_real_game(options);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// korvanex: the game in a window, with its keyboard and its PC speaker.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+struct RealGameOptions {
+    std::filesystem::path data_directory;
+    // What runs on the game's thread: the game itself, unless a test says otherwise.
+    std::function<void()> program;
+    // Called on the hardware's thread once the window is open, with its id.
+    std::function<void(std::uint32_t window_id)> started;
+    // For measuring: where to put, for every tone, how long it took from `sound` to the audio
+    // callback that carried it out (nanoseconds).
+    std::vector<std::int64_t>* sound_latencies = nullptr;
+};
+
+// Runs the game until it ends (its exit status) or the player closes the window or the program
+// is interrupted (status 0). Status 1, with the reason on standard error, when no window opens.
+int run_real_game(const RealGameOptions& options);

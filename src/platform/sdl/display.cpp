@@ -1,0 +1,185 @@
+#include "platform/sdl/display.h"
+
+#include <string>
+
+#include "platform/screen_image.h"
+
+namespace platform {
+
+namespace {
+
+int texture_width(SDL_Texture* texture) {
+    int width = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &width, nullptr);
+    return width;
+}
+
+// Whether an OpenGL renderer's "card" is a software rasteriser.
+bool drawn_by_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    const std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const unsigned char* card = get_string ? get_string(gl_renderer) : nullptr;
+    if (!card) return false;
+    const std::string card_name = reinterpret_cast<const char*>(card);
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+        if (card_name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+int texture_height(SDL_Texture* texture) {
+    int height = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, nullptr, &height);
+    return height;
+}
+
+}  // namespace
+
+Display::Display() {
+    window_ =
+        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width,
+                         default_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    renderer_ = SDL_CreateRenderer(
+        window_, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ && drawn_by_processor(renderer_)) {
+        // A graphics driver that only imitates a card in software costs far more than
+        // scaling the picture ourselves.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    // The window's own pixels, not a renderer pretending to be them.
+    if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!renderer_ && !SDL_GetWindowSurface(window_)) {
+        // Neither a graphics card nor the window's own pixels.
+        const std::string reason = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        throw DisplayError("cannot draw in the window: " + reason);
+    }
+    redraw();
+}
+
+Display::~Display() {
+    if (enlarged_) SDL_DestroyTexture(enlarged_);
+    if (picture_) SDL_DestroyTexture(picture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+}
+
+void Display::ensure_texture(SDL_Texture*& texture, int width, int height, int access,
+                             SDL_ScaleMode scaling) {
+    if (texture && texture_width(texture) == width && texture_height(texture) == height) return;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, width, height);
+    if (texture) SDL_SetTextureScaleMode(texture, scaling);
+}
+
+void Display::upload(const Picture& picture) {
+    const IndexedImage image = screen_image(picture);
+    std::uint32_t colours[256] = {};
+    for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        const auto& c = image.palette[i];
+        colours[i] = 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    }
+    pixels_.resize(image.pixels.size());
+    for (std::size_t i = 0; i < pixels_.size(); ++i)
+        pixels_[i] = colours[image.pixels[i]];
+    picture_width_ = image.width;
+    picture_height_ = image.height;
+    has_picture_ = true;
+    if (!renderer_) return;
+    ensure_texture(picture_, picture_width_, picture_height_, SDL_TEXTUREACCESS_STREAMING,
+                   SDL_ScaleModeNearest);
+    if (picture_)
+        SDL_UpdateTexture(picture_, nullptr, pixels_.data(),
+                          picture_width_ * static_cast<int>(sizeof(std::uint32_t)));
+}
+
+void Display::show(const Picture& picture) {
+    upload(picture);
+    redraw();
+}
+
+void Display::redraw() {
+    if (renderer_)
+        draw_with_graphics_card();
+    else
+        draw_with_processor();
+    ++frames_shown_;
+}
+
+void Display::draw_with_graphics_card() {
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    const Rectangle place = output_rectangle(output_width, output_height);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (has_picture_ && picture_ && place.width > 0) {
+        const SDL_Rect target{place.x, place.y, place.width, place.height};
+        const int scale = crisp_scale(place, picture_width_, picture_height_);
+        ensure_texture(enlarged_, picture_width_ * scale, picture_height_ * scale,
+                       SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
+        if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+            // Whole pixels first, then one smooth step down to the window.
+            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
+        } else {
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void Display::draw_with_processor() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const Rectangle place = output_rectangle(surface->w, surface->h);
+    // The black bars beside or above and below the picture.
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bars[] = {
+        {0, 0, surface->w, place.y},
+        {0, place.y + place.height, surface->w, surface->h - place.y - place.height},
+        {0, place.y, place.x, place.height},
+        {place.x + place.width, place.y, surface->w - place.x - place.width, place.height}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    if (has_picture_ && place.width > 0) {
+        SDL_LockSurface(surface);
+        auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
+                       place.x * surface->format->BytesPerPixel;
+        const Uint32 format = surface->format->format;
+        if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+            // The window's own layout: scale straight into it.
+            scaler_.scale(pixels_.data(), picture_width_, picture_height_,
+                          reinterpret_cast<std::uint32_t*>(corner), place.width, place.height,
+                          surface->pitch / 4);
+        } else {
+            scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
+            scaler_.scale(pixels_.data(), picture_width_, picture_height_, scaled_.data(),
+                          place.width, place.height, place.width);
+            SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
+                              place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,
+                              surface->pitch);
+        }
+        SDL_UnlockSurface(surface);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+void Display::toggle_fullscreen() {
+    const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace platform
