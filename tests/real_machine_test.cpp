@@ -260,12 +260,14 @@ class RealGame : public ::testing::Test {
 };
 
 TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
+    ScratchDirectory dir;
+    std::filesystem::current_path(dir.path());  // where the game keeps its files
     RealGameOptions options;
+    options.data_directory = data_directory;
     std::thread player;
     options.started = [&](std::uint32_t window) {
         player = std::thread([window] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            push_key(SDL_SCANCODE_RETURN, true, window);
+            push_key(SDL_SCANCODE_RETURN, true, window);  // through the speed screen
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             push_key(SDL_SCANCODE_RETURN, false, window);
             std::this_thread::sleep_for(std::chrono::milliseconds(1200));

@@ -60,7 +60,9 @@ Png read_png(const std::filesystem::path& path) {
 }
 
 SimulatorOptions options(const std::vector<std::string>& arguments) {
-    return parse_simulator_options(arguments);
+    SimulatorOptions parsed = parse_simulator_options(arguments);
+    parsed.data_directory = data_directory;
+    return parsed;
 }
 
 TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
@@ -93,7 +95,7 @@ TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
 
 TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     ScratchDirectory dir;
-    std::ofstream(dir.path() / "keys.txt") << "0.2 tap ENTER\n";
+    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n0.2 up ENTER\n";
     SimulatorOptions o = options(
         {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--shot",
          "0.3:" + (dir.path() / "play.png").string(), "--trace",
@@ -102,9 +104,9 @@ TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     EXPECT_EQ(run_simulator(o, errors), 0);
     EXPECT_EQ(errors.str(), "");
 
-    // By default the run ends one second after the last scripted event: at 1.3 s.
+    // By default the run ends one second after the last scripted event: at 1.2 s.
     const Bytes wav = read_file(dir.path() / "sound.wav");
-    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 13 / 10);
+    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 12 / 10);
 
     // At 0.3 s the stand-in wave's frame shows: the border in colour 1 around a black field.
     const Png play = read_png(dir.path() / "play.png");

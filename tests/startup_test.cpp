@@ -20,6 +20,12 @@ std::vector<std::string> events_of(const std::vector<std::string>& lines, const 
     return found;
 }
 
+void write_file(const std::filesystem::path& path, std::initializer_list<std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::uint8_t byte : bytes)
+        out.put(static_cast<char>(byte));
+}
+
 double time_of(const std::string& line) {
     std::smatch match;
     std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));
@@ -29,8 +35,11 @@ double time_of(const std::string& line) {
 TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
     ScratchDirectory dir;
     const std::filesystem::path trace_file = dir.path() / "trace.jsonl";
-    const SimulatorOptions options = parse_simulator_options(
-        {"--dir", dir.path().string(), "--until", "3", "--trace", trace_file.string()});
+    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER  # through the speed screen\n";
+    SimulatorOptions options = parse_simulator_options(
+        {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--until", "3",
+         "--trace", trace_file.string()});
+    options.data_directory = data_directory;
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(options, errors), 0) << errors.str();
 
@@ -50,21 +59,30 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
             const std::string& line = modes[1 + 3 * pass + i];
             EXPECT_NE(line.find(std::string(R"("mode":")") + expected[i]), std::string::npos)
                 << "pass " << pass << ": " << line;
-            EXPECT_NEAR(time_of(line), 0.16 * static_cast<double>(pass), 1e-6) << line;
+            EXPECT_NEAR(time_of(line) - time_of(modes[1]), 0.16 * static_cast<double>(pass), 1e-6)
+                << line;
         }
     }
 }
 
 TEST(StartUp, ANormalGameStartsAtWaveOneWithoutTheWelcomeScreen) {
-    TestMachine t(setup_with_keys("", 0.13));
+    ScratchDirectory dir;
+    platform::VirtualSetup setup = setup_with_keys("0 tap ENTER\n", 0.13);
+    setup.machine.current_directory = dir.path();
+    TestMachine t(setup);
     t.run(korvanex_main);
     EXPECT_EQ(game.alienwave, 48);
     EXPECT_EQ(t.machine.screen.mode(), platform::ScreenMode::play);
 }
 
 TEST(StartUp, ThePracticeCourseShowsItsWelcomeScreenUntilEnter) {
-    TestMachine t(setup_with_keys("30 down ENTER\n", 30.05));
-    game.hardnes = 4;  // as the settings file will set it
+    ScratchDirectory dir;
+    write_file(dir.path() / "korvanex.snd", {6, 5, 2, 1});  // the practice course
+    // ENTER leaves the speed screen, and is let go before the welcome screen looks.
+    platform::VirtualSetup setup =
+        setup_with_keys("0 down ENTER\n0.000001 up ENTER\n30 down ENTER\n", 30.05);
+    setup.machine.current_directory = dir.path();
+    TestMachine t(setup);
     t.run(korvanex_main);
     const auto modes = events_of(t.trace_lines(), "mode");
     ASSERT_GE(modes.size(), 4u);
@@ -106,16 +124,17 @@ TEST(StartUp, TheWelcomeScreensTexts) {
 }
 
 TEST(StartUp, WithoutMemoryTheProgramSaysSoAndEnds) {
-    platform::VirtualSetup setup;
+    platform::VirtualSetup setup = setup_with_keys("", 1);
     setup.machine.conventional_memory = 1000;
     TestMachine t(setup);
     EXPECT_EQ(t.run(korvanex_main), 1);
     EXPECT_EQ(game.installed, 0) << "the keyboard handler was not restored";
-    const auto lines = t.trace_lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0],
+    auto lines = t.trace_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
               R"({"t":0.000000,"ev":"console","text":"Not enought conventional memory!\n"})");
-    EXPECT_EQ(lines[1], R"({"t":0.000000,"ev":"exit","status":1})");
+    EXPECT_EQ(lines.back(), R"({"t":0.000000,"ev":"exit","status":1})");
+    EXPECT_TRUE(events_of(lines, "mode").empty()) << "a screen mode was entered";
     // Still in text mode, where the message shows on the first line.
     const platform::Picture p = t.machine.screen.picture();
     EXPECT_EQ(p.mode, platform::ScreenMode::text);

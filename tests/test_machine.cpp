@@ -39,6 +39,7 @@ std::vector<std::string> TestMachine::trace_lines() const {
 
 platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds) {
     platform::VirtualSetup setup;
+    setup.machine.data_directory = data_directory;
     setup.keys = platform::parse_key_script(key_script);
     setup.until = seconds(until_seconds);
     return setup;

@@ -33,6 +33,10 @@ struct TestMachine {
     platform::VirtualMachine machine;
 };
 
+// The game's data files, as the build made them.
+inline const std::filesystem::path data_directory = KORVANEX_TEST_DATA_DIR;
+
+// A machine whose program finds the game's data files, with a key script and a stop time.
 platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds);
 
 constexpr std::int64_t seconds(double s) {

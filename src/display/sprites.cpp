@@ -1,4 +1,67 @@
 #include "display/sprites.h"
 
-// Stand-in until the sprite loader is built: nothing is loaded.
-void sprite_read(const char* /*file_name*/, std::int32_t /*slot*/) {}
+#include "display/frame_buffer.h"
+#include "platform/dos_file.h"
+#include "platform/graphics.h"
+#include "shell/state.h"
+
+namespace {
+constexpr int end_mark = 255;
+constexpr int music_slot = 100;
+}  // namespace
+
+std::span<std::uint8_t> sprite_slot(std::int32_t slot) {
+    switch (static_cast<std::uint8_t>(slot)) {
+        case 1:
+            return game.sprite1;
+        case 2:
+            return game.sprite2;
+        case 3:
+            return game.sprite3;
+        case 4:
+            return game.sprite4;
+        case 5:
+            return game.sprite5;
+        case 6:
+            return game.sprite6;
+        case 7:
+            return game.sprite7;
+        case music_slot:
+            return {reinterpret_cast<std::uint8_t*>(game.musa.data()), game.musa.size()};
+        default:
+            return {};
+    }
+}
+
+void sprite_read(const char* file_name, std::int32_t slot) {
+    const std::span<std::uint8_t> entries = sprite_slot(slot);
+    platform::DosFile file;
+    file.open_for_reading(file_name);
+    std::size_t i = 0;
+    for (int byte; (byte = file.get()) != platform::DosFile::end_of_data && byte != end_mark; ++i)
+        if (i < entries.size()) entries[i] = static_cast<std::uint8_t>(byte - 47);
+    file.close();
+}
+
+void sprite_do(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t slot,
+               std::int32_t scale, std::int32_t target) {
+    if (slot < 1 || slot > 7) return;
+    const std::span<std::uint8_t> entries = sprite_slot(slot);
+    const std::int32_t size = static_cast<std::int8_t>(scale);
+    const bool onto_menu_screen = static_cast<std::uint8_t>(target) == 0;
+    // Counted in full integers, so that no size of picture or scale can make the loops wrap.
+    std::size_t p = 0;
+    for (std::int64_t ry = 0; ry < std::int64_t{size} * h; ry += size) {
+        for (std::int64_t rx = 0; rx < std::int64_t{size} * w; rx += size, ++p) {
+            if (p >= entries.size()) return;  // the picture is larger than its slot
+            if (entries[p] == transparent) continue;
+            const auto colour = static_cast<std::int8_t>(entries[p]);
+            const auto left = static_cast<std::int32_t>(x + rx);
+            const auto top = static_cast<std::int32_t>(y + ry);
+            if (onto_menu_screen)
+                platform::GrFilledBox(left, top, left + size - 1, top + size - 1, colour);
+            else
+                piirra_boxi(left, top, left + size - 1, top + size - 1, colour);
+        }
+    }
+}

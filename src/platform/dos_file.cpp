@@ -52,13 +52,27 @@ bool replace_file(const std::filesystem::path& path, const std::vector<std::uint
 
 }  // namespace
 
+std::string reading_places() {
+    const MachineSetup& setup = machine().setup;
+    std::string places = std::filesystem::absolute(setup.current_directory).string();
+    if (!setup.data_directory.empty())
+        places += " and " + std::filesystem::absolute(setup.data_directory).string();
+    return places;
+}
+
 bool DosFile::open_for_reading(const std::string& name) {
     close();
     const MachineSetup& setup = machine().setup;
+    found_at_ = (setup.current_directory / name).string();
     bool found = read_whole_file(setup.current_directory / name, bytes_);
-    if (!found && !setup.data_directory.empty())
+    if (!found && !setup.data_directory.empty()) {
+        found_at_ = (setup.data_directory / name).string();
         found = read_whole_file(setup.data_directory / name, bytes_);
-    if (!found) bytes_.clear();
+    }
+    if (!found) {
+        bytes_.clear();
+        found_at_.clear();
+    }
     machine().report_file_read(name, found);
     name_ = name;
     position_ = 0;

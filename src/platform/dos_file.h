@@ -26,15 +26,21 @@ class DosFile {
     void put(std::uint8_t byte);
     // For a file opened for writing: whether all of it reached the disk.
     bool close();
+    // Where the file opened for reading was found.
+    const std::string& found_at() const { return found_at_; }
 
   private:
     enum class Mode : std::uint8_t { closed, reading, writing };
 
     Mode mode_ = Mode::closed;
     std::string name_;
+    std::string found_at_;
     std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;
     bool dropped_carriage_return_ = false;
 };
+
+// Where files are looked for when read: the current directory, then the data directory.
+std::string reading_places();
 
 }  // namespace platform

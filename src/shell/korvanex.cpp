@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "play/peligame.h"
+#include "shell/data_check.h"
 #include "shell/settings.h"
 #include "shell/state.h"
 
@@ -24,6 +25,7 @@ constexpr std::int8_t next_wave = 1;
 constexpr std::int8_t load_saved_wave = 'L';
 
 void start_up() {
+    if (!data_files_complete()) platform::exit(1);
     setkeyhandler();
     game.buf = platform::allocate_conventional(frame_buffer_size);
     if (!game.buf) {

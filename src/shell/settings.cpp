@@ -1,11 +1,62 @@
 #include "shell/settings.h"
 
+#include "platform/dos_file.h"
+#include "shell/state.h"
 #include "sound/music.h"
 
-// Stand-ins until the settings and saved-game files are built: the settings keep their load-time
-// values, the tune is loaded as it will be, and a load plays the same wave again.
-void read_settings() {
-    lue_muza();
+namespace {
+
+constexpr const char* settings_file = "korvanex.snd";
+constexpr const char* saved_game_file = "korvanex.sav";
+constexpr std::int32_t sounds_on = 1;
+constexpr std::int8_t novice_pilot = 3;
+constexpr std::int8_t battle = 2;
+constexpr std::uint8_t bonus_earned = 24;
+
+// The next byte of the file, or the default when the file has no more.
+int byte_or(int fallback) {
+    const int byte = game.save.get();
+    return byte == platform::DosFile::end_of_data ? fallback : byte;
 }
 
-void read_saved_wave() {}
+bool write_bytes(const char* name, std::initializer_list<std::int32_t> values) {
+    game.save.open_for_writing(name);
+    for (const std::int32_t value : values)
+        game.save.put(static_cast<std::uint8_t>(value));
+    return game.save.close();
+}
+
+}  // namespace
+
+void read_settings() {
+    game.save.open_for_reading(settings_file);
+    game.aani = byte_or(sounds_on + 5) - 5;
+    game.hardnes = static_cast<std::int8_t>(byte_or(novice_pilot + 1) - 1);
+    game.mika_musa = static_cast<std::int8_t>(byte_or(battle));
+    game.pelilapaisty = static_cast<std::int8_t>(byte_or(1) - 1);
+    lue_muza();
+    game.save.close();
+}
+
+bool write_settings() {
+    return write_bytes(settings_file,
+                       {game.aani + 5, game.hardnes + 1, game.mika_musa, game.pelilapaisty + 1});
+}
+
+bool write_settings_after_victory() {
+    game.pelilapaisty = bonus_earned;
+    return write_bytes(settings_file, {game.aani + 5, game.hardnes + 1, game.mika_musa, 25});
+}
+
+bool read_saved_wave() {
+    game.save.open_for_reading(saved_game_file);
+    const int wave = game.save.get();
+    game.save.close();
+    if (wave == platform::DosFile::end_of_data) return false;
+    game.alienwave = wave;
+    return true;
+}
+
+bool write_saved_wave() {
+    return write_bytes(saved_game_file, {game.alienwave});
+}

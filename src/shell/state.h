@@ -27,6 +27,16 @@ struct GameState {
     platform::InterruptVector original{};
     platform::InterruptVector info{};
 
+    // Pictures: slot 1 the ship (or the logo), 2..7 the alien kinds; and the music table
+    std::array<std::uint8_t, 225> sprite1{};
+    std::array<std::uint8_t, 100> sprite2{};
+    std::array<std::uint8_t, 100> sprite3{};
+    std::array<std::uint8_t, 100> sprite4{};
+    std::array<std::uint8_t, 100> sprite5{};
+    std::array<std::uint8_t, 100> sprite6{};
+    std::array<std::uint8_t, 100> sprite7{};
+    std::array<std::int8_t, 1000> musa{};
+
     // Loop indexes shared by the game's routines
     std::int8_t n = 0;
     std::int8_t joku = 0;

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "display/screens.h"
+#include "input/keyboard.h"
+#include "input/speed_screen.h"
+#include "test_machine.h"
+
+namespace {
+
+struct SpeedRun {
+    std::int32_t result = 0;
+    std::string file;  // speed.spa afterwards
+    platform::Picture screen;
+};
+
+// The speed screen on a fresh machine: `file` as speed.spa (nullptr: none), a key script.
+SpeedRun run_speed_screen(const char* file, const std::string& keys, double until = 30) {
+    ScratchDirectory dir;
+    if (file) std::ofstream(dir.path() / "speed.spa", std::ios::binary) << file;
+    platform::VirtualSetup setup = setup_with_keys(keys, until);
+    setup.machine.current_directory = dir.path();
+    TestMachine t(setup);
+    SpeedRun run;
+    const auto status = t.run([&] {
+        setkeyhandler();
+        enter_menu_screen();
+        run.result = saada_nopeus();
+    });
+    EXPECT_EQ(status, 0) << "the speed screen did not return";
+    std::ifstream in(dir.path() / "speed.spa", std::ios::binary);
+    run.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.screen = t.machine.screen.picture();
+    return run;
+}
+
+TEST(SpeedScreen, EnterAlreadyDownKeepsTheFilesValueAndWritesItBack) {
+    const SpeedRun run = run_speed_screen("-------", "0 down ENTER\n");
+    EXPECT_EQ(run.result, 7);
+    EXPECT_EQ(run.file, "-------");
+}
+
+TEST(SpeedScreen, WithoutAFileTheSpeedStartsFrom400) {
+    const SpeedRun run = run_speed_screen(nullptr, "0 down ENTER\n");
+    EXPECT_EQ(run.result, 400);
+    EXPECT_EQ(run.file, std::string(400, '-'));
+}
+
+TEST(SpeedScreen, EveryByteCountsButADroppedCarriageReturn) {
+    // 'a', 'b' and '-' count, the carriage return is dropped, the line feed counts.
+    EXPECT_EQ(run_speed_screen("ab-\r\n", "0 down ENTER\n").result, 4);
+    EXPECT_EQ(run_speed_screen("--\xff--", "0 down ENTER\n").result, 2);
+}
+
+TEST(SpeedScreen, TheMarkerStandsAtHalfTheValue) {
+    for (const int dashes : {0, 100, 399, 639}) {
+        const SpeedRun run =
+            run_speed_screen(std::string(dashes, '-').c_str(), "0.001 down ENTER\n");
+        const int marker = dashes / 2;
+        for (int x = 0; x < 320; ++x)
+            for (const int y : {30, 47})
+                ASSERT_EQ(run.screen.pixel(x, y), x == marker || x == marker + 1 ? 1 : 2)
+                    << dashes << " dashes: column " << x << ", row " << y;
+        EXPECT_EQ(run.screen.pixel(marker, 48), 0);
+    }
+}
+
+TEST(SpeedScreen, TheArrowsChangeTheValueByOneAStep) {
+    // From 50, a step waits 50 units (5 ms) and then reads the arrows; ENTER ends the screen at
+    // the next step.
+    struct Case {
+        const char* key;
+        double enter_at;
+        std::int32_t expected;
+    };
+    const Case cases[] = {{"LEFT", 0.0049, 49},
+                          {"LEFT", 0.0097, 48},
+                          {"RIGHT", 0.0049, 51},
+                          {"RIGHT", 0.0099, 52},
+                          {"LEFT RIGHT", 0.0097, 50}};
+    for (const Case& c : cases) {
+        std::string keys;
+        std::istringstream names(c.key);
+        for (std::string name; names >> name;)
+            keys += "0 down " + name + "\n";
+        keys += std::to_string(c.enter_at) + " down ENTER\n";
+        const SpeedRun run = run_speed_screen(std::string(50, '-').c_str(), keys);
+        EXPECT_EQ(run.result, c.expected) << c.key << ", ENTER at " << c.enter_at;
+        EXPECT_EQ(run.file, std::string(static_cast<std::size_t>(c.expected), '-'));
+    }
+}
+
+TEST(SpeedScreen, ANegativeValueWritesAnEmptyFile) {
+    const SpeedRun run = run_speed_screen("", "0 down LEFT\n0.001 down ENTER\n");
+    EXPECT_LT(run.result, 0);
+    EXPECT_EQ(run.file, "");
+}
+
+TEST(SpeedScreen, TheDetectionCountsDelaysForFiveToSixSeconds) {
+    // The count runs until the clock's seconds have gone up by six: 5 to 6 seconds of one-unit
+    // delays, a 138th of them.
+    const SpeedRun at_a_second = run_speed_screen("", "0 down CTRL\n", 30);
+    const SpeedRun late_in_it =
+        run_speed_screen(std::string(400, '-').c_str(), "0.9 down CTRL\n", 30);
+    for (const SpeedRun* run : {&at_a_second, &late_in_it}) {
+        EXPECT_GE(run->result, 50000 / 138);
+        EXPECT_LE(run->result, 60000 / 138);
+        EXPECT_EQ(run->file, std::string(static_cast<std::size_t>(run->result), '-'));
+    }
+    EXPECT_EQ(at_a_second.result, 60000 / 138);
+    EXPECT_LT(late_in_it.result, at_a_second.result);
+}
+
+}  // namespace

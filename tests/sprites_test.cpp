@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "display/frame_buffer.h"
+#include "display/screens.h"
+#include "display/sprites.h"
+#include "platform/graphics.h"
+#include "test_machine.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Sprites : public ::testing::Test {
+  protected:
+    void write(const char* name, const Bytes& bytes) {
+        std::ofstream out(dir.path() / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    platform::VirtualSetup setup() {
+        platform::VirtualSetup s;
+        s.machine.current_directory = dir.path();
+        return s;
+    }
+    ScratchDirectory dir;
+};
+
+TEST_F(Sprites, FilesDecodeUpToTheEndMarkAndLeaveTheRestOfTheSlot) {
+    TestMachine t(setup());
+    game.sprite2.fill(99);
+    write("a.dat", {62, 62, 47, 48, 62, 255, 50});
+    t.run([] { sprite_read("a.dat", 2); });
+    EXPECT_EQ((Bytes(game.sprite2.begin(), game.sprite2.begin() + 6)),
+              (Bytes{15, 15, 0, 1, 15, 99}));
+
+    // A carriage return is dropped; a 26 ends the data.
+    write("b.dat", {48, 13, 49, 26, 50});
+    t.run([] { sprite_read("b.dat", 2); });
+    EXPECT_EQ((Bytes(game.sprite2.begin(), game.sprite2.begin() + 4)), (Bytes{1, 2, 0, 1}));
+
+    // Bytes 0..46 are entries 209..255; in the music table they are -47..-1.
+    write("c.dat", {0, 46, 174, 175, 254});
+    t.run([] { sprite_read("c.dat", 100); });
+    EXPECT_EQ(game.musa[0], -47);
+    EXPECT_EQ(game.musa[1], -1);
+    EXPECT_EQ(game.musa[2], 127);
+    EXPECT_EQ(game.musa[3], -128);
+    EXPECT_EQ(game.musa[4], -49);
+}
+
+TEST_F(Sprites, AFileLongerThanItsSlotStopsAtTheSlotsEnd) {
+    TestMachine t(setup());
+    write("big.dat", Bytes(150, 48));
+    game.sprite3.fill(7);
+    t.run([] {
+        sprite_read("big.dat", 2);
+        sprite_read("big.dat", 9);  // no such slot: nothing is kept anywhere
+    });
+    EXPECT_EQ(std::count(game.sprite2.begin(), game.sprite2.end(), 1), 100);
+    EXPECT_EQ(std::count(game.sprite3.begin(), game.sprite3.end(), 7), 100);
+}
+
+TEST_F(Sprites, BothScreensGetTheSameSquares) {
+    TestMachine t(setup());
+    std::vector<std::uint8_t> frame(64000, 0);
+    game.buf = frame.data();
+    for (std::size_t i = 0; i < game.sprite4.size(); ++i)
+        game.sprite4[i] = static_cast<std::uint8_t>(i % 3 == 0 ? transparent : i % 15);
+    t.run([] {
+        enter_menu_screen();
+        sprite_do(40, 30, 10, 10, 4, 3, 0);
+        sprite_do(40, 30, 10, 10, 4, 3, 1);
+    });
+    const platform::Picture menu = t.machine.screen.picture();
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(menu.pixel(x, y), frame[static_cast<std::size_t>(y * 320 + x)])
+                << x << "," << y;
+    // Entry 1 is the square from (43, 30) to (45, 32).
+    EXPECT_EQ(menu.pixel(43, 30), 1);
+    EXPECT_EQ(menu.pixel(45, 32), 1);
+    EXPECT_EQ(menu.pixel(40, 30), 0) << "entry 0 is transparent";
+    EXPECT_EQ(menu.pixel(46, 30), 2);
+}
+
+TEST_F(Sprites, EntriesFrom128AreSignedColours) {
+    TestMachine t(setup());
+    std::vector<std::uint8_t> frame(64000, 0);
+    game.buf = frame.data();
+    game.sprite5.fill(transparent);
+    game.sprite5[0] = 200;
+    t.run([] {
+        enter_menu_screen();
+        platform::GrFilledBox(0, 0, 319, 199, 13);
+        sprite_do(0, 0, 1, 1, 5, 1, 0);
+        sprite_do(0, 0, 1, 1, 5, 1, 256);  // only the target's low byte counts: the menu screen
+        sprite_do(5, 0, 1, 1, 5, 1, 1);
+    });
+    EXPECT_EQ(t.machine.screen.picture().pixel(0, 0), 13 & 200 & 15) << "-56 combines by and";
+    EXPECT_EQ(frame[5], 200) << "the frame buffer gets the index itself";
+}
+
+TEST_F(Sprites, NothingIsDrawnForScaleZeroEmptyPicturesOrOtherSlots) {
+    TestMachine t(setup());
+    std::vector<std::uint8_t> frame(64000, 0);
+    game.buf = frame.data();
+    game.sprite2.fill(4);
+    game.sprite3.fill(transparent);
+    t.run([] {
+        sprite_do(10, 10, 10, 10, 2, 0, 1);
+        sprite_do(10, 10, 10, 10, 2, 256, 1);  // scale's low byte: 0
+        sprite_do(10, 10, 10, 10, 2, -2, 1);
+        sprite_do(10, 10, 10, 10, 3, 2, 1);
+        sprite_do(10, 10, 10, 10, 0, 2, 1);
+        sprite_do(10, 10, 10, 10, 8, 2, 1);
+        sprite_do(10, 10, 10, 10, 100, 2, 1);
+    });
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 64000);
+}
+
+TEST_F(Sprites, ALargePictureAndScaleEndInsteadOfWrapping) {
+    TestMachine t(setup());
+    game.sprite2.fill(9);
+    t.run([] {
+        enter_menu_screen();
+        sprite_do(0, 0, 10, 10, 2, 20, 0);  // 200 x 200: past what 8-bit counters hold
+        sprite_do(0, 0, 15, 15, 2, 1, 0);   // more entries than the slot holds
+    });
+    EXPECT_EQ(t.machine.screen.picture().pixel(199, 199), 9);
+    EXPECT_EQ(t.machine.screen.picture().pixel(200, 199), 0);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Builds the game's data files from their readable sources in assets/.
+//
+// Pictures: assets/pictures/legend.txt gives each grid character its palette index; every other
+// .txt file there is one picture: a "file NAME" line, a "size W H" line and H rows of W
+// characters. A picture file holds one byte an entry: (index + 47) mod 256.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Picture {
+    std::string file;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> entries;  // palette indices, row by row
+};
+
+// Every picture of the sources, in file-name order; throws DataError naming the fault.
+std::vector<Picture> read_pictures(const std::filesystem::path& assets);
+
+// Every data file by name, with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesystem::path& assets);
