@@ -9,15 +9,13 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 TEST(DataFiles, TheCommittedFilesAreWhatTheSourcesBuild) {
     const auto built = build_data(KORVANEX_TEST_ASSETS_DIR);
     for (const auto& [name, bytes] : built) {
-        std::ifstream in(data_directory / name, std::ios::binary);
-        ASSERT_TRUE(in) << name << " is not in data/: run `cmake --build build --target data`";
-        const Bytes committed(std::istreambuf_iterator<char>(in), {});
-        EXPECT_EQ(committed, bytes) << name << " differs from its source: rebuild data/";
+        ASSERT_TRUE(std::filesystem::exists(data_directory / name))
+            << name << " is not in data/: run `cmake --build build --target data`";
+        EXPECT_EQ(read_file(data_directory / name), bytes)
+            << name << " differs from its source: run `cmake --build build --target data`";
     }
     for (const auto& entry : std::filesystem::directory_iterator(data_directory)) {
         const std::string name = entry.path().filename().string();

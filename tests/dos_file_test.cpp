@@ -8,19 +8,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void write_raw(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes read_raw(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 platform::VirtualSetup in_directory(const std::filesystem::path& directory,
                                     const std::filesystem::path& data = {}) {
     platform::VirtualSetup setup;
@@ -43,7 +30,7 @@ TEST(DosFile, ReadingDropsCarriageReturnsAndStopsAtTheEndMark) {
     };
     ScratchDirectory dir;
     for (const Case& c : cases) {
-        write_raw(dir.path() / "data.dat", c.on_disk);
+        write_file(dir.path() / "data.dat", c.on_disk);
         TestMachine t(in_directory(dir.path()));
         Bytes read;
         t.run([&] {
@@ -70,7 +57,7 @@ TEST(DosFile, WritingTurnsLineFeedsIntoPairsAndTracesTheBytes) {
         written = file.close();
     });
     EXPECT_TRUE(written);
-    EXPECT_EQ(read_raw(dir.path() / "speed.spa"), (Bytes{45, 13, 10, 45}));
+    EXPECT_EQ(read_file(dir.path() / "speed.spa"), (Bytes{45, 13, 10, 45}));
     ASSERT_EQ(t.trace_lines().size(), 1u);
     EXPECT_EQ(
         t.trace_lines()[0],
@@ -81,7 +68,7 @@ TEST(DosFile, WritingTurnsLineFeedsIntoPairsAndTracesTheBytes) {
 
 TEST(DosFile, AFailedWriteSaysSoAndLeavesTheOldFile) {
     ScratchDirectory dir;
-    write_raw(dir.path() / "korvanex.sav", {50});
+    write_file(dir.path() / "korvanex.sav", {50});
     const std::filesystem::path missing = dir.path() / "no such directory";
     TestMachine t(in_directory(missing));
     bool written = true;
@@ -92,14 +79,14 @@ TEST(DosFile, AFailedWriteSaysSoAndLeavesTheOldFile) {
         written = file.close();
     });
     EXPECT_FALSE(written);
-    EXPECT_EQ(read_raw(dir.path() / "korvanex.sav"), Bytes{50});
+    EXPECT_EQ(read_file(dir.path() / "korvanex.sav"), Bytes{50});
 }
 
 TEST(DosFile, ReadsLookInTheCurrentDirectoryThenTheDataDirectory) {
     ScratchDirectory current, data;
-    write_raw(data.path() / "alien.dat", {47, 48});
-    write_raw(data.path() / "alus.dat", {47});
-    write_raw(current.path() / "alus.dat", {62});
+    write_file(data.path() / "alien.dat", {47, 48});
+    write_file(data.path() / "alus.dat", {47});
+    write_file(current.path() / "alus.dat", {62});
     TestMachine t(in_directory(current.path(), data.path()));
     t.run([] {
         platform::DosFile file;

@@ -8,19 +8,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 class StateFiles : public ::testing::Test {
   protected:
-    void write(const char* name, const Bytes& bytes) {
-        std::ofstream out(dir.path() / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes read(const char* name) {
-        std::ifstream in(dir.path() / name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void write(const char* name, const Bytes& bytes) { write_file(dir.path() / name, bytes); }
+    Bytes read(const char* name) { return read_file(dir.path() / name); }
     platform::VirtualSetup setup() {
         platform::VirtualSetup s;
         s.machine.current_directory = dir.path();

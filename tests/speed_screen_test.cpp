@@ -112,4 +112,24 @@ TEST(SpeedScreen, TheDetectionCountsDelaysForFiveToSixSeconds) {
     EXPECT_LT(late_in_it.result, at_a_second.result);
 }
 
+TEST(SpeedScreen, ASpeedThatCannotBeKeptStillHoldsForTheRun) {
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.path() / "speed.spa");  // nothing can replace it
+    platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n", 1);
+    setup.machine.current_directory = dir.path();
+    TestMachine t(setup);
+    std::int32_t speed = 0;
+    testing::internal::CaptureStderr();
+    t.run([&] {
+        setkeyhandler();
+        enter_menu_screen();
+        speed = saada_nopeus();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(speed, 400);
+    EXPECT_NE(said.find("could not write speed.spa; the speed 400 holds for this run only"),
+              std::string::npos)
+        << said;
+}
+
 }  // namespace

@@ -10,15 +10,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 class Sprites : public ::testing::Test {
   protected:
-    void write(const char* name, const Bytes& bytes) {
-        std::ofstream out(dir.path() / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    void write(const char* name, const Bytes& bytes) { write_file(dir.path() / name, bytes); }
     platform::VirtualSetup setup() {
         platform::VirtualSetup s;
         s.machine.current_directory = dir.path();

@@ -20,12 +20,6 @@ std::vector<std::string> events_of(const std::vector<std::string>& lines, const 
     return found;
 }
 
-void write_file(const std::filesystem::path& path, std::initializer_list<std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary);
-    for (const std::uint8_t byte : bytes)
-        out.put(static_cast<char>(byte));
-}
-
 double time_of(const std::string& line) {
     std::smatch match;
     std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));

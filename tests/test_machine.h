@@ -1,6 +1,7 @@
 #pragma once
 // A fresh program on a fresh virtual machine, for tests that call the game's routines.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -9,6 +10,12 @@
 
 #include "platform/virtual/virtual_machine.h"
 #include "shell/state.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A file's bytes, exactly as they are on disk.
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+Bytes read_file(const std::filesystem::path& path);
 
 // A directory of its own for each test, removed afterwards.
 class ScratchDirectory {
