@@ -20,6 +20,8 @@ constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t end_of_file_mark = 26;
 
 bool read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // a directory, say
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
