@@ -8,14 +8,6 @@
 
 namespace {
 
-platform::VirtualSetup in_directory(const std::filesystem::path& directory,
-                                    const std::filesystem::path& data = {}) {
-    platform::VirtualSetup setup;
-    setup.machine.current_directory = directory;
-    setup.machine.data_directory = data;
-    return setup;
-}
-
 TEST(DosFile, ReadingDropsCarriageReturnsAndStopsAtTheEndMark) {
     struct Case {
         Bytes on_disk, read;

@@ -8,17 +8,7 @@
 
 namespace {
 
-class StateFiles : public ::testing::Test {
-  protected:
-    void write(const char* name, const Bytes& bytes) { write_file(dir.path() / name, bytes); }
-    Bytes read(const char* name) { return read_file(dir.path() / name); }
-    platform::VirtualSetup setup() {
-        platform::VirtualSetup s;
-        s.machine.current_directory = dir.path();
-        return s;
-    }
-    ScratchDirectory dir;
-};
+using StateFiles = InScratchDirectory;
 
 TEST_F(StateFiles, SettingsAreReadAsTheyStandWithDefaultsForWhatIsMissing) {
     struct Case {

@@ -10,16 +10,7 @@
 
 namespace {
 
-class Sprites : public ::testing::Test {
-  protected:
-    void write(const char* name, const Bytes& bytes) { write_file(dir.path() / name, bytes); }
-    platform::VirtualSetup setup() {
-        platform::VirtualSetup s;
-        s.machine.current_directory = dir.path();
-        return s;
-    }
-    ScratchDirectory dir;
-};
+using Sprites = InScratchDirectory;
 
 TEST_F(Sprites, FilesDecodeUpToTheEndMarkAndLeaveTheRestOfTheSlot) {
     TestMachine t(setup());

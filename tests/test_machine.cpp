@@ -50,6 +50,14 @@ std::vector<std::string> TestMachine::trace_lines() const {
     return lines;
 }
 
+platform::VirtualSetup in_directory(const std::filesystem::path& directory,
+                                    const std::filesystem::path& data) {
+    platform::VirtualSetup setup;
+    setup.machine.current_directory = directory;
+    setup.machine.data_directory = data;
+    return setup;
+}
+
 platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds) {
     platform::VirtualSetup setup;
     setup.machine.data_directory = data_directory;

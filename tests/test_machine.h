@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -38,6 +40,20 @@ struct TestMachine {
 
     std::ostringstream trace;
     platform::VirtualMachine machine;
+};
+
+// A machine whose program works in `directory`, and finds the data files in `data`.
+platform::VirtualSetup in_directory(const std::filesystem::path& directory,
+                                    const std::filesystem::path& data = {});
+
+// Tests whose program keeps its files in a scratch directory.
+class InScratchDirectory : public ::testing::Test {
+  protected:
+    void write(const char* name, const Bytes& bytes) { write_file(dir.path() / name, bytes); }
+    Bytes read(const char* name) { return read_file(dir.path() / name); }
+    platform::VirtualSetup setup() { return in_directory(dir.path()); }
+
+    ScratchDirectory dir;
 };
 
 // The game's data files, as the build made them.
