@@ -8,6 +8,7 @@
 #include "input/keyboard.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
+#include "shell/data_check.h"
 #include "shell/korvanex.h"
 #include "test_machine.h"
 
@@ -29,10 +30,13 @@ double time_of(const std::string& line) {
 TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
     ScratchDirectory dir;
     const std::filesystem::path trace_file = dir.path() / "trace.jsonl";
-    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER  # through the speed screen\n";
+    // Star master, so that the first shot to hit the ship ends a game; ENTER is held from the
+    // start: through the speed screen, and from every game over back to the menu.
+    write_file(dir.path() / "korvanex.snd", {6, 1, 1, 1});
+    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n";
     SimulatorOptions options = parse_simulator_options(
-        {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--until", "3",
-         "--trace", trace_file.string()});
+        {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--until",
+         "120", "--trace", trace_file.string()});
     options.data_directory = data_directory;
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(options, errors), 0) << errors.str();
@@ -41,21 +45,28 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
+    // Start-up reads the data files, then enters the menu screen once; every pass of the outer
+    // loop shows the menu and enters play through the library's text mode, and a game over
+    // sends it round again.
+    const std::size_t checked = std::size(required_files);
+    ASSERT_GT(lines.size(), checked);
+    for (std::size_t i = 0; i < checked; ++i)
+        EXPECT_NE(lines[i].find(R"("op":"read")"), std::string::npos) << lines[i];
+    EXPECT_NE(lines[checked].find(R"("mode":"menu")"), std::string::npos) << lines[checked];
     const auto modes = events_of(lines, "mode");
-    // Start-up enters the menu screen once; then every pass shows the menu and enters play
-    // through the library's text mode. A pass waits three frames of 400 units after entering
-    // play, then plays its frame: 0.16 s, so three seconds hold 19 passes.
-    ASSERT_EQ(modes.size(), 1u + 3 * 19);
-    EXPECT_NE(modes[0].find(R"("mode":"menu")"), std::string::npos);
-    for (std::size_t pass = 0; pass < 19; ++pass) {
+    const auto game_overs = events_of(lines, "console");
+    ASSERT_GE(game_overs.size(), 2u) << "the outer loop did not go round";
+    ASSERT_GE(modes.size(), 2 + 3 * game_overs.size());
+    for (std::size_t pass = 0; pass < game_overs.size(); ++pass) {
         const char* expected[] = {"menu", "text", "play"};
         for (std::size_t i = 0; i < 3; ++i) {
             const std::string& line = modes[1 + 3 * pass + i];
             EXPECT_NE(line.find(std::string(R"("mode":")") + expected[i]), std::string::npos)
                 << "pass " << pass << ": " << line;
-            EXPECT_NEAR(time_of(line) - time_of(modes[1]), 0.16 * static_cast<double>(pass), 1e-6)
-                << line;
         }
+        EXPECT_NE(game_overs[pass].find("GAME OVER"), std::string::npos);
+        EXPECT_LT(time_of(modes[3 + 3 * pass]), time_of(game_overs[pass]));
+        EXPECT_GT(time_of(modes[4 + 3 * pass]), time_of(game_overs[pass]));
     }
 }
 

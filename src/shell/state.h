@@ -8,6 +8,19 @@
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 
+struct Explosion {
+    std::int32_t x = 0, y = 0;  // centre
+    std::int32_t timer = 0;     // 0..7 while it plays, 8 once ended, 10 unused this wave
+};
+
+struct Spark {
+    std::int32_t life = 0, colour = 0, y = 0, x = 0;
+};
+
+struct Star {
+    std::int32_t x = 0, y = 0, colour = 0;
+};
+
 struct GameState {
     // The outer loop
     std::int8_t gamestate = 0;  // 0 menu, 1 next wave, 76 'L' load the saved wave, 114 'r' again
@@ -26,6 +39,24 @@ struct GameState {
     std::int8_t installed = 0;
     platform::InterruptVector original{};
     platform::InterruptVector info{};
+
+    // Play: the aliens of the wave, missiles and shots (400 marks a free slot), effects
+    std::int8_t enu = 0;               // armor; below 0 the ship is lost
+    std::int8_t monta = 0;             // aliens whose explosion has not ended
+    std::int32_t ammuslaskuri = 0;     // the latest missile's slot; the final wave's frame count
+    std::int32_t ammuslaskuri_al = 0;  // the slot of the next alien shot
+    std::array<std::int32_t, 10> alienx{};
+    std::array<std::int32_t, 10> alieny{};
+    std::array<std::int32_t, 10> aliensuunta{};  // '<' or '>'
+    std::array<std::int32_t, 10> alientype{};    // 2..7, or 'X' once destroyed
+    std::array<std::int32_t, 100> ammusx{};
+    std::array<std::int32_t, 100> ammusy{};
+    std::array<std::int32_t, 100> ammusx_al{};
+    std::array<std::int32_t, 100> ammusy_al{};
+    std::array<std::int32_t, 100> ammustype{};
+    std::array<Explosion, 10> posahdus{};
+    std::array<Spark, 10> am_effect{};
+    std::array<Star, 30> bgstars{};
 
     // Pictures: slot 1 the ship (or the logo), 2..7 the alien kinds; and the music table
     std::array<std::uint8_t, 225> sprite1{};

@@ -3,3 +3,6 @@
 
 // Loads the tune of mika_musa into the music table.
 void lue_muza();
+
+// One step of the tune, once a play frame.
+void musiikit();

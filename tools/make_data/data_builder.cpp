@@ -71,7 +71,63 @@ Picture read_picture(const std::filesystem::path& path, const Legend& legend) {
     return picture;
 }
 
+bool wave_code(int code) {
+    return (code >= 48 && code <= 99) || (code >= 105 && code <= 114);
+}
+
+// Bytes a wave record cannot hold: 13 and 26 (the text-mode rules) and 33 (the entry mark).
+bool record_byte(int value) {
+    return value != 13 && value != 26 && value != '!';
+}
+
 }  // namespace
+
+std::vector<Wave> read_waves(const std::filesystem::path& assets) {
+    const std::filesystem::path path = assets / "waves.txt";
+    std::vector<Wave> waves;
+    std::vector<bool> seen(256, false);
+    for (std::string line : lines_of(path)) {
+        if (const auto comment = line.find('#'); comment != std::string::npos) line.erase(comment);
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) continue;
+        const auto fail = [&](const std::string& why) {
+            throw DataError(path.string() + ": " + why + " (\"" + line + "\")");
+        };
+        if (first == "wave") {
+            int code = 0;
+            if (!(words >> code) || !wave_code(code)) fail("no such wave code");
+            if (seen[static_cast<std::size_t>(code)])
+                fail("wave " + std::to_string(code) + " twice");
+            seen[static_cast<std::size_t>(code)] = true;
+            waves.push_back({code, {}});
+            continue;
+        }
+        if (waves.empty()) fail("an alien before the first wave");
+        WaveAlien alien{};
+        std::istringstream record(line);
+        if (!(record >> alien.column >> alien.row >> alien.direction >> alien.kind))
+            fail("expected: column row direction kind");
+        if (alien.column < 10 || alien.column > 255 || alien.row < 10 || alien.row > 150)
+            fail(
+                "the alien must start inside the field, above the ship, at a column that fits a "
+                "byte");
+        if (alien.direction != '<' && alien.direction != '>') fail("direction < or >");
+        if (alien.kind < 2 || alien.kind > 7) fail("kind 2..7");
+        if (!record_byte(alien.column) || !record_byte(alien.row))
+            fail("13, 26 and 33 cannot be stored");
+        if (waves.back().aliens.size() == 10) fail("more than ten aliens");
+        waves.back().aliens.push_back(alien);
+    }
+    for (const Wave& wave : waves)
+        if (wave.aliens.size() != 10)
+            throw DataError(path.string() + ": wave " + std::to_string(wave.code) + " has " +
+                            std::to_string(wave.aliens.size()) + " aliens, not 10");
+    for (int code = 0; code < 256; ++code)
+        if (wave_code(code) && !seen[static_cast<std::size_t>(code)])
+            throw DataError(path.string() + ": no wave " + std::to_string(code));
+    return waves;
+}
 
 std::vector<Picture> read_pictures(const std::filesystem::path& assets) {
     const std::filesystem::path folder = assets / "pictures";
@@ -93,6 +149,17 @@ std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesyste
         std::vector<std::uint8_t>& bytes = files[picture.file];
         for (const std::uint8_t index : picture.entries)
             bytes.push_back(static_cast<std::uint8_t>(index + 47));
+    }
+    std::vector<std::uint8_t>& table = files["waves.rkk"];
+    for (const Wave& wave : read_waves(assets)) {
+        table.push_back('!');
+        table.push_back(static_cast<std::uint8_t>(wave.code));
+        for (const WaveAlien& alien : wave.aliens)
+            table.insert(table.end(), {static_cast<std::uint8_t>(alien.column),
+                                       static_cast<std::uint8_t>(alien.row),
+                                       static_cast<std::uint8_t>(alien.direction),
+                                       static_cast<std::uint8_t>('0' + alien.kind)});
+        table.push_back('\n');  // one entry a line, for whoever looks at the file
     }
     return files;
 }

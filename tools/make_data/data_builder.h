@@ -22,6 +22,19 @@ struct Picture {
     std::vector<std::uint8_t> entries;  // palette indices, row by row
 };
 
+// The wave table: assets/waves.txt, a "wave CODE" line and ten "column row direction kind"
+// lines a wave, becomes waves.rkk: '!', the code, and four bytes an alien.
+struct WaveAlien {
+    int column, row;
+    char direction;  // '<' or '>'
+    int kind;        // 2..7
+};
+struct Wave {
+    int code;
+    std::vector<WaveAlien> aliens;
+};
+std::vector<Wave> read_waves(const std::filesystem::path& assets);
+
 // Every picture of the sources, in file-name order; throws DataError naming the fault.
 std::vector<Picture> read_pictures(const std::filesystem::path& assets);
 
