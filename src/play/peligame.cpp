@@ -21,8 +21,9 @@ constexpr std::int32_t countdown_red = 12;
 constexpr std::int32_t rightmost = 274, leftmost = 15, ship_step = 6;
 constexpr std::int8_t same_wave_again = 'r';
 
-// One frame, from the clearing of the field to the keys; false when the wave has ended.
-bool frame() {
+}  // namespace
+
+bool play_frame() {
     if (game.monta <= 0) return false;
     piirra_boxi(10, 10, 310, 190, 0);
     starshow();
@@ -53,8 +54,6 @@ bool frame() {
     return true;
 }
 
-}  // namespace
-
 void game_over_screen() {
     flippaa();
     platform::sound(0);
@@ -79,6 +78,6 @@ void peligame() {
         game.x = 100;
         return;
     }
-    while (frame()) {
+    while (play_frame()) {
     }
 }
