@@ -1,5 +1,5 @@
-// What the virtual machine costs: one play-screen frame, and a minute of waiting on a
-// "PRESS ENTER" screen.
+// What the virtual machine costs: one play-screen frame, a frame of play, and a minute of
+// waiting on a "PRESS ENTER" screen.
 
 #include <benchmark/benchmark.h>
 
@@ -7,12 +7,15 @@
 #include "display/screens.h"
 #include "input/keyboard.h"
 #include "platform/virtual/virtual_machine.h"
+#include "play/peligame.h"
+#include "play/play_rules.h"
+#include "play/wave_setup.h"
 #include "shell/korvanex.h"
 #include "shell/state.h"
 
 namespace {
 
-void play_frame(benchmark::State& state) {
+void play_screen_frame(benchmark::State& state) {
     platform::VirtualMachine machine{platform::VirtualSetup{}};
     game = GameState{};
     machine.run([&] {
@@ -28,7 +31,38 @@ void play_frame(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(play_frame);
+BENCHMARK(play_screen_frame);
+
+// Play frames with no delay: a full wave of ten aliens firing, shots in flight, stars moving.
+void play_frames(benchmark::State& state) {
+    platform::VirtualSetup setup;
+    setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
+    platform::VirtualMachine machine(std::move(setup));
+    game = GameState{};
+    std::int64_t shots = 0;
+    machine.run([&] {
+        game.buf = platform::allocate_conventional(frame_buffer_size);
+        setkeyhandler();
+        enter_play_screen();
+        game.alienwave = 97;  // ten fast shooters
+        game.nopee = 0;
+        game.mika_musa = 1;
+        game.aani = 1;
+        wave_setup();
+        for (auto _ : state) {
+            game.enu = 5;  // the ship never falls, so the frames go on
+            play_frame();
+            for (const std::int32_t column : game.ammusx_al)
+                shots += column != play::free_slot;
+        }
+    });
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["shots in flight"] =
+        static_cast<double>(shots) /
+        static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+BENCHMARK(play_frames);
 
 void waiting_minute(benchmark::State& state) {
     for (auto _ : state) {

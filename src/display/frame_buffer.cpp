@@ -11,10 +11,8 @@ constexpr std::int64_t row_bytes = 320;
 constexpr std::uint32_t video_memory = 0xA0000;
 }  // namespace
 
-void piirra_boxi(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                 std::int32_t colour) {
-    if (x1 > x2) return;
-    const auto value = static_cast<std::uint8_t>(colour);
+void piirra_boxi_beyond_the_screen(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                   std::int32_t y2, std::uint8_t value) {
     // Each row of the box is one run of bytes; the parts outside the buffer are left alone,
     // and rows that cannot reach the buffer are not visited at all.
     const std::int64_t top = std::max<std::int64_t>(y1, -std::int64_t{x2} / row_bytes - 1);

@@ -1,5 +1,7 @@
 #include "display/sprites.h"
 
+#include <cstring>
+
 #include "display/frame_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
@@ -8,6 +10,37 @@
 namespace {
 constexpr int end_mark = 255;
 constexpr int music_slot = 100;
+}  // namespace
+
+namespace {
+
+// The usual case in play, a picture wholly on the screen, square after square straight into the
+// frame buffer: the same pixels that a box a square gives. False when it is not that case.
+bool draw_inside_frame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                       std::int32_t size, std::span<const std::uint8_t> entries) {
+    if (size <= 0 || w <= 0 || h <= 0 || x < 0 || y < 0 ||
+        std::int64_t{x} + std::int64_t{size} * w > frame_buffer_width ||
+        std::int64_t{y} + std::int64_t{size} * h > frame_buffer_height ||
+        std::int64_t{w} * h > static_cast<std::int64_t>(entries.size()))
+        return false;
+    const std::uint8_t* entry = entries.data();
+    for (std::int32_t r = 0; r < h; ++r) {
+        std::uint8_t* square = game.buf + (y + r * size) * frame_buffer_width + x;
+        for (std::int32_t c = 0; c < w; ++c, ++entry, square += size) {
+            if (*entry == transparent) continue;
+            if (size == 2) {  // play's own scale: two pairs of bytes
+                square[0] = square[1] = *entry;
+                square[frame_buffer_width] = square[frame_buffer_width + 1] = *entry;
+                continue;
+            }
+            std::uint8_t* row = square;
+            for (std::int32_t dy = 0; dy < size; ++dy, row += frame_buffer_width)
+                std::memset(row, *entry, static_cast<std::size_t>(size));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::span<std::uint8_t> sprite_slot(std::int32_t slot) {
@@ -49,6 +82,7 @@ void sprite_do(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
     const std::span<std::uint8_t> entries = sprite_slot(slot);
     const std::int32_t size = static_cast<std::int8_t>(scale);
     const bool onto_menu_screen = static_cast<std::uint8_t>(target) == 0;
+    if (!onto_menu_screen && draw_inside_frame(x, y, w, h, size, entries)) return;
     // Counted in full integers, so that no size of picture or scale can make the loops wrap.
     std::size_t p = 0;
     for (std::int64_t ry = 0; ry < std::int64_t{size} * h; ry += size) {
