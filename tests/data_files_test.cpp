@@ -89,4 +89,37 @@ TEST(DataFiles, StartUpNamesAMissingOrShortFileAndWhereItLooked) {
         << said;
 }
 
+TEST(DataFiles, TheWaveTableCheckNamesTheWaveAndTheFault) {
+    // A table with every code, each entry ten aliens of kind 2 moving right at (40, 30).
+    const auto table = [](int broken_code, int alien_byte, int value) {
+        std::vector<int> bytes;
+        for (int code = 48; code <= 114; ++code) {
+            if (code > 99 && code < 105) continue;
+            if (code == broken_code && alien_byte < 0) continue;  // leave the entry out
+            bytes.insert(bytes.end(), {'!', code});
+            for (int alien = 0; alien < 10; ++alien) {
+                std::vector<int> record = {40, 30, '>', '2'};
+                if (code == broken_code && alien == 3)
+                    record[static_cast<std::size_t>(alien_byte)] = value;
+                bytes.insert(bytes.end(), record.begin(), record.end());
+            }
+        }
+        return bytes;
+    };
+    EXPECT_EQ(wave_table_fault(table(0, 0, 0)), "");
+    const std::tuple<int, int, int, const char*> cases[] = {
+        {60, -1, 0, "wave 60: no entry"},
+        {70, 3, '8', "wave 70: alien 3 is of no kind 2..7"},
+        {70, 3, '1', "wave 70: alien 3 is of no kind 2..7"},
+        {105, 2, 'x', "wave 105: alien 3 moves neither '<' nor '>'"},
+        {99, 0, 5, "wave 99: alien 3 starts outside the play field"},
+        {49, 1, 180, "wave 49: alien 3 starts outside the play field"},
+    };
+    for (const auto& [code, byte, value, fault] : cases)
+        EXPECT_EQ(wave_table_fault(table(code, byte, value)), fault);
+    std::vector<int> short_table = table(0, 0, 0);
+    short_table.resize(short_table.size() - 5);
+    EXPECT_EQ(wave_table_fault(short_table), "wave 114: the entry ends early");
+}
+
 }  // namespace
