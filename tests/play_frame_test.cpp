@@ -128,4 +128,18 @@ TEST_F(PlayFrame, BelowArmorZeroTheGameIsOverUntilEnterOrControl) {
     }
 }
 
+TEST_F(PlayFrame, TheWaveEndsWhenItsLastExplosionEnds) {
+    game.monta = 1;  // every alien is destroyed; the last one was hit just now
+    game.posahdus[7] = {150, 60, 0};
+    std::vector<bool> went_on;
+    machine.run([&] {
+        for (int f = 0; f < 10; ++f)
+            went_on.push_back(play_frame());
+    });
+    // Eight frames of the explosion, the last of them with monta at 0; then the loop's test.
+    EXPECT_EQ(went_on,
+              (std::vector<bool>{true, true, true, true, true, true, true, true, false, false}));
+    EXPECT_EQ(game.monta, 0);
+}
+
 }  // namespace
