@@ -261,6 +261,7 @@ class RealGame : public ::testing::Test {
 
 TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
     ScratchDirectory dir;
+    const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());  // where the game keeps its files
     RealGameOptions options;
     options.data_directory = data_directory;
@@ -277,6 +278,7 @@ TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run_real_game(options), 0);
     player.join();
+    std::filesystem::current_path(before);
     EXPECT_GE(game.alienwave, 48) << "the outer loop never started a game";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
         << "the quit event did not end the program at once";
