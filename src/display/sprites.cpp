@@ -27,12 +27,20 @@ bool draw_inside_frame(std::int32_t x, std::int32_t y, std::int32_t w, std::int3
     for (std::int32_t r = 0; r < h; ++r) {
         std::uint8_t* square = game.buf + (y + r * size) * frame_buffer_width + x;
         for (std::int32_t c = 0; c < w; ++c, ++entry, square += size) {
-            if (*entry == transparent) continue;
-            if (size == 2) {  // play's own scale: two pairs of bytes
-                square[0] = square[1] = *entry;
-                square[frame_buffer_width] = square[frame_buffer_width + 1] = *entry;
+            if (size == 2) {
+                // Play's own scale: two pairs of bytes, kept as they were where the entry is
+                // transparent. Without a branch: pictures mix the two at random.
+                const auto keep = static_cast<std::uint16_t>(*entry == transparent ? 0xFFFF : 0);
+                const auto ink = static_cast<std::uint16_t>((*entry * 0x0101) & ~keep);
+                for (std::uint8_t* pair : {square, square + frame_buffer_width}) {
+                    std::uint16_t pixels;
+                    std::memcpy(&pixels, pair, sizeof pixels);
+                    pixels = static_cast<std::uint16_t>((pixels & keep) | ink);
+                    std::memcpy(pair, &pixels, sizeof pixels);
+                }
                 continue;
             }
+            if (*entry == transparent) continue;
             std::uint8_t* row = square;
             for (std::int32_t dy = 0; dy < size; ++dy, row += frame_buffer_width)
                 std::memset(row, *entry, static_cast<std::size_t>(size));
