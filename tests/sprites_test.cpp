@@ -51,23 +51,43 @@ TEST_F(Sprites, BothScreensGetTheSameSquares) {
     TestMachine t(setup());
     std::vector<std::uint8_t> frame(64000, 0);
     game.buf = frame.data();
-    for (std::size_t i = 0; i < game.sprite4.size(); ++i)
-        game.sprite4[i] = static_cast<std::uint8_t>(i % 3 == 0 ? transparent : i % 15);
+    // At play's scale and others, up to the screen's edge, and again after the slot
+    // changed: what shows through the transparent entries is the same on both screens.
+    struct Case {
+        std::int32_t x, y, scale;
+        int pattern;
+    };
+    const Case cases[] = {
+        {40, 30, 3, 3}, {40, 30, 2, 3}, {100, 60, 2, 4}, {300, 180, 2, 3}, {7, 9, 1, 5}};
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < game.sprite4.size(); ++i)
+            game.sprite4[i] = static_cast<std::uint8_t>(
+                i % static_cast<std::size_t>(c.pattern) == 0 ? transparent : i % 15);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint8_t>(i % 7);
+        t.run([&] {
+            enter_menu_screen();
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x)
+                    platform::GrPlot(x, y, (y * 320 + x) % 7);
+            sprite_do(c.x, c.y, 10, 10, 4, c.scale, 0);
+            sprite_do(c.x, c.y, 10, 10, 4, c.scale, 1);
+        });
+        const platform::Picture menu = t.machine.screen.picture();
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                ASSERT_EQ(menu.pixel(x, y), frame[static_cast<std::size_t>(y * 320 + x)])
+                    << x << "," << y << " drawn at " << c.x << "," << c.y << " scale " << c.scale;
+    }
+    // At (40, 30) and scale 3 entry 1 is the square from (43, 30) to (45, 32).
     t.run([] {
-        enter_menu_screen();
-        sprite_do(40, 30, 10, 10, 4, 3, 0);
+        game.sprite4[0] = transparent;
+        game.sprite4[1] = 1;
         sprite_do(40, 30, 10, 10, 4, 3, 1);
     });
-    const platform::Picture menu = t.machine.screen.picture();
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(menu.pixel(x, y), frame[static_cast<std::size_t>(y * 320 + x)])
-                << x << "," << y;
-    // Entry 1 is the square from (43, 30) to (45, 32).
-    EXPECT_EQ(menu.pixel(43, 30), 1);
-    EXPECT_EQ(menu.pixel(45, 32), 1);
-    EXPECT_EQ(menu.pixel(40, 30), 0) << "entry 0 is transparent";
-    EXPECT_EQ(menu.pixel(46, 30), 2);
+    EXPECT_EQ(frame[30 * 320 + 43], 1);
+    EXPECT_EQ(frame[32 * 320 + 45], 1);
+    EXPECT_EQ(frame[30 * 320 + 40], (30 * 320 + 40) % 7) << "entry 0 is transparent";
 }
 
 TEST_F(Sprites, EntriesFrom128AreSignedColours) {

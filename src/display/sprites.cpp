@@ -1,6 +1,9 @@
 #include "display/sprites.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "display/frame_buffer.h"
 #include "platform/dos_file.h"
@@ -14,32 +17,89 @@ constexpr int music_slot = 100;
 
 namespace {
 
+// A picture at play's scale 2, made once and laid over the frame row by row: each row a run of
+// ink and a mask of the pixels that stay (the transparent ones). It is remade whenever the
+// entries it was made from change.
+class ScaledPicture {
+  public:
+    static constexpr int widest = 15;
+
+    void prepare(std::span<const std::uint8_t> entries, std::int32_t w, std::int32_t h) {
+        const std::size_t count = static_cast<std::size_t>(w * h);
+        if (w == w_ && h == h_ && std::equal(source_.begin(), source_.end(), entries.begin()))
+            return;
+        source_.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count));
+        w_ = w;
+        h_ = h;
+        const std::size_t width = static_cast<std::size_t>(2 * w);
+        ink_.assign(width * static_cast<std::size_t>(2 * h), 0);
+        keep_.assign(ink_.size(), 0);
+        for (std::size_t p = 0; p < count; ++p) {
+            const std::size_t r = p / static_cast<std::size_t>(w),
+                              c = p % static_cast<std::size_t>(w);
+            const bool clear = source_[p] == transparent;
+            for (std::size_t dy = 0; dy < 2; ++dy)
+                for (std::size_t dx = 0; dx < 2; ++dx) {
+                    const std::size_t at = (2 * r + dy) * width + 2 * c + dx;
+                    ink_[at] = clear ? 0 : source_[p];
+                    keep_[at] = clear ? 0xFF : 0;
+                }
+        }
+    }
+
+    void lay_over(std::uint8_t* corner) const {
+        const std::size_t width = static_cast<std::size_t>(2 * w_);
+        const std::uint8_t* ink = ink_.data();
+        const std::uint8_t* keep = keep_.data();
+        for (std::int32_t r = 0; r < 2 * h_;
+             ++r, corner += frame_buffer_width, ink += width, keep += width) {
+            std::size_t i = 0;
+            for (; i + 8 <= width; i += 8) {
+                std::uint64_t pixels, mask, colours;
+                std::memcpy(&pixels, corner + i, 8);
+                std::memcpy(&mask, keep + i, 8);
+                std::memcpy(&colours, ink + i, 8);
+                pixels = (pixels & mask) | colours;
+                std::memcpy(corner + i, &pixels, 8);
+            }
+            for (; i < width; ++i)
+                corner[i] = static_cast<std::uint8_t>((corner[i] & keep[i]) | ink[i]);
+        }
+    }
+
+  private:
+    std::vector<std::uint8_t> source_;
+    std::int32_t w_ = 0, h_ = 0;
+    std::vector<std::uint8_t> ink_, keep_;
+};
+
+// The prepared picture of slot 1..7's entries, one a slot.
+const ScaledPicture& scaled_picture(std::int32_t slot, std::int32_t w, std::int32_t h) {
+    static std::array<ScaledPicture, 8> pictures;
+    ScaledPicture& picture = pictures[static_cast<std::size_t>(slot)];
+    picture.prepare(sprite_slot(slot), w, h);
+    return picture;
+}
+
 // The usual case in play, a picture wholly on the screen, square after square straight into the
 // frame buffer: the same pixels that a box a square gives. False when it is not that case.
 bool draw_inside_frame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                       std::int32_t size, std::span<const std::uint8_t> entries) {
+                       std::int32_t size, std::int32_t slot) {
+    const std::span<const std::uint8_t> entries = sprite_slot(slot);
     if (size <= 0 || w <= 0 || h <= 0 || x < 0 || y < 0 ||
         std::int64_t{x} + std::int64_t{size} * w > frame_buffer_width ||
         std::int64_t{y} + std::int64_t{size} * h > frame_buffer_height ||
         std::int64_t{w} * h > static_cast<std::int64_t>(entries.size()))
         return false;
+    std::uint8_t* corner = game.buf + y * frame_buffer_width + x;
+    if (size == 2 && w <= ScaledPicture::widest && h <= ScaledPicture::widest) {
+        scaled_picture(slot, w, h).lay_over(corner);
+        return true;
+    }
     const std::uint8_t* entry = entries.data();
     for (std::int32_t r = 0; r < h; ++r) {
-        std::uint8_t* square = game.buf + (y + r * size) * frame_buffer_width + x;
+        std::uint8_t* square = corner + r * size * frame_buffer_width;
         for (std::int32_t c = 0; c < w; ++c, ++entry, square += size) {
-            if (size == 2) {
-                // Play's own scale: two pairs of bytes, kept as they were where the entry is
-                // transparent. Without a branch: pictures mix the two at random.
-                const auto keep = static_cast<std::uint16_t>(*entry == transparent ? 0xFFFF : 0);
-                const auto ink = static_cast<std::uint16_t>((*entry * 0x0101) & ~keep);
-                for (std::uint8_t* pair : {square, square + frame_buffer_width}) {
-                    std::uint16_t pixels;
-                    std::memcpy(&pixels, pair, sizeof pixels);
-                    pixels = static_cast<std::uint16_t>((pixels & keep) | ink);
-                    std::memcpy(pair, &pixels, sizeof pixels);
-                }
-                continue;
-            }
             if (*entry == transparent) continue;
             std::uint8_t* row = square;
             for (std::int32_t dy = 0; dy < size; ++dy, row += frame_buffer_width)
@@ -90,7 +150,7 @@ void sprite_do(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
     const std::span<std::uint8_t> entries = sprite_slot(slot);
     const std::int32_t size = static_cast<std::int8_t>(scale);
     const bool onto_menu_screen = static_cast<std::uint8_t>(target) == 0;
-    if (!onto_menu_screen && draw_inside_frame(x, y, w, h, size, entries)) return;
+    if (!onto_menu_screen && draw_inside_frame(x, y, w, h, size, slot)) return;
     // Counted in full integers, so that no size of picture or scale can make the loops wrap.
     std::size_t p = 0;
     for (std::int64_t ry = 0; ry < std::int64_t{size} * h; ry += size) {
