@@ -20,9 +20,12 @@
 #include "display/frame_buffer.h"
 #include "display/screens.h"
 #include "input/delay.h"
+#include "input/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/sdl/real_machine.h"
+#include "play/peligame.h"
+#include "play/wave_setup.h"
 #include "shell/state.h"
 
 namespace {
@@ -40,19 +43,20 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// A play-like frame loop: clear the field, draw, copy, a tone, the frame's delay, silence.
+// Play itself at the default speed: wave 1 with its stars, aliens and shots; the armor is
+// topped up every frame so that the ship never falls.
 void frame_loop() {
     game.buf = platform::allocate_conventional(frame_buffer_size);
+    setkeyhandler();
     enter_play_screen();
-    piirra_boxi(0, 0, 319, 199, 1);
-    for (std::int32_t frame = 0;; ++frame) {
-        piirra_boxi(10, 10, 310, 190, 0);
-        const std::int32_t column = 10 + (frame * 6) % 270;
-        piirra_boxi(column, 158, column + 29, 187, 14);
-        flippaa();
-        platform::sound(200 + frame % 50 * 20);
-        viive(400);
-        platform::sound(0);
+    game.alienwave = 48;
+    game.nopee = 400;
+    game.aani = 1;
+    game.mika_musa = 1;
+    wave_setup();
+    for (;;) {
+        game.enu = 5;
+        play_frame();
     }
 }
 
@@ -72,6 +76,7 @@ RealGameOptions quitting_after(double seconds) {
 void measure_frame_loop(double seconds) {
     RealGameOptions options = quitting_after(seconds);
     options.program = frame_loop;
+    options.data_directory = KORVANEX_SOURCE_DATA_DIR;
     double start_cpu = 0;
     auto start_wall = std::chrono::steady_clock::now();
     const auto quit_later = options.started;
@@ -84,8 +89,8 @@ void measure_frame_loop(double seconds) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
     const double cpu = processor_seconds() - start_cpu;
-    std::printf("frame loop at speed 400 for %.1f s: %.1f %% of one core (target: at most 5 %%)\n",
-                wall, 100 * cpu / wall);
+    std::printf("play at speed 400 for %.1f s: %.1f %% of one core (target: at most 5 %%)\n", wall,
+                100 * cpu / wall);
 }
 
 void measure_delay() {

@@ -163,6 +163,36 @@ TEST(RealPicture, TheProcessorsScalingIsTheTwoStepCrispScaling) {
     }
 }
 
+TEST(RealPicture, RescalingOnlyTheChangedRowsGivesTheWholeResult) {
+    const int w = 32, h = 20, out_w = 96, out_h = 72;
+    std::vector<std::uint32_t> picture(w * h);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = 0xFF000000 | static_cast<std::uint32_t>(i * 40503u & 0xFFFFFF);
+    platform::CrispScaler kept;
+    std::vector<std::uint32_t> window(out_w * out_h);
+    kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w);
+    EXPECT_EQ(kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true).second, 0)
+        << "nothing changed, nothing written";
+
+    for (const int row : {0, 7, 19})
+        picture[static_cast<std::size_t>(row * w + 5)] ^= 0x00FFFFFF;
+    const auto [first, end] =
+        kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(end, out_h);
+    platform::CrispScaler fresh;
+    std::vector<std::uint32_t> whole(out_w * out_h);
+    fresh.scale(picture.data(), w, h, whole.data(), out_w, out_h, out_w);
+    EXPECT_EQ(window, whole);
+
+    picture[static_cast<std::size_t>(10 * w)] ^= 0x00FFFFFF;  // one row in the middle
+    const auto band = kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
+    EXPECT_GT(band.first, 0);
+    EXPECT_LT(band.second, out_h);
+    fresh.scale(picture.data(), w, h, whole.data(), out_w, out_h, out_w);
+    EXPECT_EQ(window, whole);
+}
+
 // Where the synth's output is clearly sounding: more than half the level.
 std::pair<int, int> sounding_span(const std::vector<float>& samples) {
     int first = -1, last = -1;

@@ -49,9 +49,10 @@ std::vector<CrispScaler::Tap> CrispScaler::taps(int source, int scale, int out) 
     return result;
 }
 
-void CrispScaler::scale(const std::uint32_t* picture, int width, int height, std::uint32_t* out,
-                        int out_width, int out_height, int out_pitch) {
-    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return;
+std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, int height,
+                                       std::uint32_t* out, int out_width, int out_height,
+                                       int out_pitch, bool only_changes) {
+    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {0, 0};
     if (width != width_ || height != height_ || out_width != out_width_ ||
         out_height != out_height_) {
         const int multiple = crisp_scale(Rectangle{0, 0, out_width, out_height}, width, height);
@@ -62,9 +63,18 @@ void CrispScaler::scale(const std::uint32_t* picture, int width, int height, std
         out_width_ = out_width;
         out_height_ = out_height;
         stretched_rows_.resize(static_cast<std::size_t>(height) * out_width);
+        previous_.clear();
+        only_changes = false;
     }
+    const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
+    changed_.assign(static_cast<std::size_t>(height), true);
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = picture + static_cast<std::ptrdiff_t>(y) * width;
+        if (only_changes &&
+            std::memcmp(row, &previous_[static_cast<std::size_t>(y) * width], row_bytes) == 0) {
+            changed_[static_cast<std::size_t>(y)] = false;
+            continue;
+        }
         std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width];
         for (int x = 0; x < out_width; ++x) {
             const Tap& tap = columns_[static_cast<std::size_t>(x)];
@@ -72,8 +82,16 @@ void CrispScaler::scale(const std::uint32_t* picture, int width, int height, std
                 tap.weight ? blend(row[tap.first], row[tap.second], tap.weight) : row[tap.first];
         }
     }
+    previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
+
+    int first_written = out_height, end_written = 0;
     for (int y = 0; y < out_height; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        if (!changed_[static_cast<std::size_t>(tap.first)] &&
+            !changed_[static_cast<std::size_t>(tap.second)])
+            continue;
+        first_written = std::min(first_written, y);
+        end_written = y + 1;
         const std::uint32_t* first =
             &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width];
         std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
@@ -87,6 +105,7 @@ void CrispScaler::scale(const std::uint32_t* picture, int width, int height, std
                    reinterpret_cast<const std::uint8_t*>(second),
                    reinterpret_cast<std::uint8_t*>(target), out_width * 4, tap.weight);
     }
+    return {std::min(first_written, end_written), end_written};
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // enlarged pixel and are plain copies; only those at the seams blend two.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -12,9 +13,12 @@ namespace platform {
 class CrispScaler {
   public:
     // Pixels are 0xAARRGGBB; the picture's rows without padding, the output's `out_pitch`
-    // pixels apart.
-    void scale(const std::uint32_t* picture, int width, int height, std::uint32_t* out,
-               int out_width, int out_height, int out_pitch);
+    // pixels apart. With `only_changes`, the output is taken to hold the previous result, and
+    // only the rows that a changed picture row reaches are written. Returns the range of
+    // output rows written, [first, end).
+    std::pair<int, int> scale(const std::uint32_t* picture, int width, int height,
+                              std::uint32_t* out, int out_width, int out_height, int out_pitch,
+                              bool only_changes = false);
 
   private:
     struct Tap {
@@ -26,6 +30,8 @@ class CrispScaler {
     int width_ = 0, height_ = 0, out_width_ = 0, out_height_ = 0;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> stretched_rows_;  // each picture row at the output's width
+    std::vector<std::uint32_t> previous_;        // the picture of the last call
+    std::vector<bool> changed_;                  // by picture row, in this call
 };
 
 }  // namespace platform

@@ -104,14 +104,18 @@ void Display::upload(const Picture& picture) {
 
 void Display::show(const Picture& picture) {
     upload(picture);
-    redraw();
+    draw(true);
 }
 
 void Display::redraw() {
+    draw(false);
+}
+
+void Display::draw(bool only_changes) {
     if (renderer_)
         draw_with_graphics_card();
     else
-        draw_with_processor();
+        draw_with_processor(only_changes);
     ++frames_shown_;
 }
 
@@ -140,19 +144,28 @@ void Display::draw_with_graphics_card() {
     SDL_RenderPresent(renderer_);
 }
 
-void Display::draw_with_processor() {
+void Display::draw_with_processor(bool only_changes) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     const Rectangle place = output_rectangle(surface->w, surface->h);
-    // The black bars beside or above and below the picture.
+    // The window keeps what was drawn last: a new picture in the same window needs only the
+    // rows that changed. Anything else (a new or resized surface, an exposed window) is drawn
+    // whole.
+    only_changes = only_changes && surface == last_surface_ && surface->w == last_width_ &&
+                   surface->h == last_height_;
+    last_surface_ = surface;
+    last_width_ = surface->w;
+    last_height_ = surface->h;
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     const SDL_Rect bars[] = {
         {0, 0, surface->w, place.y},
         {0, place.y + place.height, surface->w, surface->h - place.y - place.height},
         {0, place.y, place.x, place.height},
         {place.x + place.width, place.y, surface->w - place.x - place.width, place.height}};
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    if (!only_changes)
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    std::pair<int, int> rows{0, place.height};
     if (has_picture_ && place.width > 0) {
         SDL_LockSurface(surface);
         auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
@@ -160,20 +173,25 @@ void Display::draw_with_processor() {
         const Uint32 format = surface->format->format;
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's own layout: scale straight into it.
-            scaler_.scale(pixels_.data(), picture_width_, picture_height_,
-                          reinterpret_cast<std::uint32_t*>(corner), place.width, place.height,
-                          surface->pitch / 4);
+            rows = scaler_.scale(pixels_.data(), picture_width_, picture_height_,
+                                 reinterpret_cast<std::uint32_t*>(corner), place.width,
+                                 place.height, surface->pitch / 4, only_changes);
         } else {
             scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
             scaler_.scale(pixels_.data(), picture_width_, picture_height_, scaled_.data(),
-                          place.width, place.height, place.width);
+                          place.width, place.height, place.width, only_changes);
             SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                               place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,
                               surface->pitch);
         }
         SDL_UnlockSurface(surface);
     }
-    SDL_UpdateWindowSurface(window_);
+    if (!only_changes) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (rows.second > rows.first) {
+        const SDL_Rect band{place.x, place.y + rows.first, place.width, rows.second - rows.first};
+        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
 }
 
 void Display::toggle_fullscreen() {

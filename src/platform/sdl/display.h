@@ -40,8 +40,9 @@ class Display {
 
   private:
     void upload(const Picture& picture);
+    void draw(bool only_changes);
     void draw_with_graphics_card();
-    void draw_with_processor();
+    void draw_with_processor(bool only_changes);
     void ensure_texture(SDL_Texture*& texture, int width, int height, int access,
                         SDL_ScaleMode scaling);
 
@@ -51,6 +52,8 @@ class Display {
     SDL_Texture* enlarged_ = nullptr;  // a whole multiple of it, or the scaled picture
     // Without a graphics card (no renderer) the processor scales into the window's pixels.
     CrispScaler scaler_;
+    SDL_Surface* last_surface_ = nullptr;
+    int last_width_ = 0, last_height_ = 0;
     std::vector<std::uint32_t> scaled_;
     int picture_width_ = 0, picture_height_ = 0;
     bool has_picture_ = false;
