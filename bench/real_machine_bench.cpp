@@ -19,6 +19,7 @@
 #include "app/real_game.h"
 #include "display/frame_buffer.h"
 #include "display/screens.h"
+#include "display/sprites.h"
 #include "input/delay.h"
 #include "input/keyboard.h"
 #include "platform/machine.h"
@@ -53,6 +54,10 @@ void frame_loop() {
     game.nopee = 400;
     game.aani = 1;
     game.mika_musa = 1;
+    const char* aliens[] = {"alien.dat",  "alien2.dat", "alien3.dat",
+                            "alien4.dat", "alien5.dat", "alien6.dat"};
+    for (std::int32_t slot = 2; slot <= 7; ++slot)
+        sprite_read(aliens[slot - 2], slot);
     wave_setup();
     for (;;) {
         game.enu = 5;
