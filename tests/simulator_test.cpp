@@ -101,7 +101,7 @@ TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     const Bytes wav = read_file(dir.path() / "sound.wav");
     EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 12 / 10);
 
-    // At 0.3 s the stand-in wave's frame shows: the border in colour 1 around a black field.
+    // At 0.3 s the first wave shows: the border in colour 1 around the field.
     const Png play = read_png(dir.path() / "play.png");
     ASSERT_EQ(play.width, 320u);
     ASSERT_EQ(play.height, 200u);
