@@ -102,14 +102,8 @@ TEST_F(PlayFrame, BelowArmorZeroTheGameIsOverUntilEnterOrControl) {
         platform::VirtualSetup setup = setup_with_keys(c.keys, 5);
         setup.machine.current_directory = dir.path();
         TestMachine t(setup);
-        game.buf = frame.data();
-        game.alientype.fill(play::destroyed);
-        game.ammusx.fill(play::free_slot);
-        game.ammusx_al.fill(play::free_slot);
-        game.monta = 10;
+        fresh_wave();
         game.enu = -1;
-        game.nopee = 400;
-        game.x = 100;
         t.run([] {
             setkeyhandler();
             play_frame();

@@ -10,6 +10,11 @@
 class PlayTest : public InScratchDirectory {
   protected:
     PlayTest() : frame(64000, 0), machine(in_directory(dir.path(), data_directory)) {
+        fresh_wave();
+    }
+
+    // A wave with every slot free, no alien alive, the ship at 100, speed 400, no music.
+    void fresh_wave() {
         game.buf = frame.data();
         game.ammusx.fill(play::free_slot);
         game.ammusx_al.fill(play::free_slot);

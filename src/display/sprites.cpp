@@ -11,7 +11,7 @@
 #include "shell/state.h"
 
 namespace {
-constexpr int end_mark = 255;
+constexpr int end_mark = 255;  // ends the data of a picture or tune
 constexpr int music_slot = 100;
 }  // namespace
 
@@ -139,7 +139,7 @@ void sprite_read(const char* file_name, std::int32_t slot) {
     platform::DosFile file;
     file.open_for_reading(file_name);
     std::size_t i = 0;
-    for (int byte; (byte = file.get()) != platform::DosFile::end_of_data && byte != end_mark; ++i)
+    for (int byte; (byte = file.get_until(end_mark)) != platform::DosFile::end_of_data; ++i)
         if (i < entries.size()) entries[i] = static_cast<std::uint8_t>(byte - 47);
     file.close();
 }

@@ -23,6 +23,12 @@ class DosFile {
 
     // The next byte of the data, or end_of_data.
     int get();
+    // The next byte, or end_of_data also at a byte `mark` (the game's data files end at the
+    // first byte 255).
+    int get_until(int mark) {
+        const int byte = get();
+        return byte == mark ? end_of_data : byte;
+    }
     void put(std::uint8_t byte);
     // For a file opened for writing: whether all of it reached the disk.
     bool close();

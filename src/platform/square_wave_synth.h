@@ -26,8 +26,6 @@ class SquareWaveSynth {
     void render(float* out, int count);
 
     std::int64_t position() const { return cursor_; }
-    // The earliest position a change can still take.
-    double earliest_change() const { return generated_to_; }
 
   private:
     struct Change {

@@ -72,7 +72,7 @@ bool data_files_complete() {
             continue;
         }
         std::size_t entries = 0;
-        for (int byte; (byte = file.get()) != platform::DosFile::end_of_data && byte != end_mark;)
+        while (file.get_until(end_mark) != platform::DosFile::end_of_data)
             ++entries;
         file.close();
         if (entries < required.entries) {

@@ -116,7 +116,6 @@ void Display::draw(bool only_changes) {
         draw_with_graphics_card();
     else
         draw_with_processor(only_changes);
-    ++frames_shown_;
 }
 
 void Display::draw_with_graphics_card() {

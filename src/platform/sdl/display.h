@@ -36,7 +36,6 @@ class Display {
     void redraw();
     void toggle_fullscreen();
     std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
-    std::uint64_t frames_shown() const { return frames_shown_; }
 
   private:
     void upload(const Picture& picture);
@@ -58,7 +57,6 @@ class Display {
     int picture_width_ = 0, picture_height_ = 0;
     bool has_picture_ = false;
     std::vector<std::uint32_t> pixels_;
-    std::uint64_t frames_shown_ = 0;
 };
 
 }  // namespace platform

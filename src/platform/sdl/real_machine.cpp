@@ -122,7 +122,8 @@ void RealMachine::on_tone(int /*hz*/, double frequency) {
 }
 
 void RealMachine::on_console(std::string_view text) {
-    if (!mirror_console_ || screen.mode() != ScreenMode::text) return;
+    // Console text in text mode also reaches the terminal (the closing line at EXIT, say).
+    if (screen.mode() != ScreenMode::text) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

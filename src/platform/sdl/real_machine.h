@@ -27,11 +27,8 @@ class RealMachine : public Machine {
     // The hardware's side, from any thread.
     void key_bytes(const std::vector<std::uint8_t>& bytes);
     void request_quit();
-    bool quit_requested() const { return quit_.load(); }
     // Where the speaker's changes go: called on the game's thread with the machine's time.
     void connect_speaker(std::function<void(std::int64_t time, double frequency)> sink);
-    // Whether console text in text mode also goes to standard output.
-    void mirror_text_console(bool on) { mirror_console_ = on; }
 
   protected:
     void on_tone(int hz, double frequency) override;
@@ -49,7 +46,6 @@ class RealMachine : public Machine {
     std::mutex wake_lock_;
     std::condition_variable wake_;
     std::function<void(std::int64_t, double)> speaker_;
-    bool mirror_console_ = true;
     std::int64_t spinning_since_ = -1;
     WakeUpLateness lateness_;
 };
