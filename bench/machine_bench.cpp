@@ -11,7 +11,7 @@
 #include "play/play_rules.h"
 #include "play/wave_setup.h"
 #include "shell/korvanex.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

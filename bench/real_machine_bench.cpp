@@ -27,7 +27,7 @@
 #include "platform/sdl/real_machine.h"
 #include "play/peligame.h"
 #include "play/wave_setup.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/sdl/picture_layout.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/square_wave_synth.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 #include "test_machine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/virtual/virtual_machine.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

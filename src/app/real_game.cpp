@@ -14,7 +14,7 @@
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/speaker_output.h"
 #include "shell/korvanex.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

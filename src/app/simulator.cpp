@@ -7,7 +7,7 @@
 
 #include "platform/virtual/virtual_machine.h"
 #include "shell/korvanex.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

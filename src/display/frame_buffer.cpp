@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/runtime.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr std::int64_t row_bytes = 320;

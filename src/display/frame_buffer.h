@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/state.h"
+#include "state/game_state.h"
 
 inline constexpr int frame_buffer_size = 64000;
 inline constexpr int frame_buffer_width = 320;

@@ -8,7 +8,7 @@
 #include "display/frame_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr int end_mark = 255;  // ends the data of a picture or tune

@@ -1,6 +1,6 @@
 #include "input/keyboard.h"
 
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr int keyboard_interrupt = 9;

@@ -2,7 +2,7 @@
 
 #include "platform/graphics.h"
 #include "platform/runtime.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 // Stand-in until the main menu is built: GAME is chosen at once. It leaves what the outer loop
 // expects of the menu: the speaker silent, the menu screen cleared to black, x = 1.

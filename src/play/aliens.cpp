@@ -3,7 +3,7 @@
 #include "display/frame_buffer.h"
 #include "display/sprites.h"
 #include "play/play_rules.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

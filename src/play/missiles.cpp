@@ -6,7 +6,7 @@
 #include "platform/runtime.h"
 #include "play/explosions.h"
 #include "play/play_rules.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "play/play_rules.h"
 #include "play/starfield.h"
 #include "play/wave_setup.h"
-#include "shell/state.h"
 #include "sound/music.h"
+#include "state/game_state.h"
 
 namespace {
 

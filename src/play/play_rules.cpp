@@ -2,7 +2,7 @@
 
 #include "display/frame_buffer.h"
 #include "platform/runtime.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace play {
 

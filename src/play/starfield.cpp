@@ -2,7 +2,7 @@
 
 #include "display/frame_buffer.h"
 #include "play/play_rules.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr std::int32_t white = 15, grey = 7;

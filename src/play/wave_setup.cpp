@@ -7,7 +7,7 @@
 #include "display/sprites.h"
 #include "play/play_rules.h"
 #include "play/starfield.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "play/peligame.h"
 #include "shell/data_check.h"
 #include "shell/settings.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "shell/settings.h"
 
 #include "platform/dos_file.h"
-#include "shell/state.h"
 #include "sound/music.h"
+#include "state/game_state.h"
 
 namespace {
 

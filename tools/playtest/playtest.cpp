@@ -24,7 +24,7 @@
 #include "play/peligame.h"
 #include "play/play_rules.h"
 #include "play/wave_setup.h"
-#include "shell/state.h"
+#include "state/game_state.h"
 
 namespace {
 
