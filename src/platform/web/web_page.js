@@ -21,6 +21,7 @@ Module.korvanex = (() => {
 
   // The calendar time at the start; the tests set it to play the simulator's game.
   k.calendarStart = () => {
+    k.startedAt = performance.now();  // when the machine started
     const clock = Number(params.get('clock'));
     return params.has('clock') && Number.isFinite(clock) ? clock : Date.now() / 1000;
   };

@@ -1,0 +1,287 @@
+// The web page in the system's headless Chromium against the simulator of the same tree:
+// `node browser-test.mjs` after scripts/build-web and the native build (build/korvanex-sim).
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {after, before, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import * as game from './game-page.mjs';
+import {readIndexedPng} from './png.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const simulator = resolve(process.env.KORVANEX_SIM || join(here, '..', 'build', 'korvanex-sim'));
+const clock = 1000000000;
+
+// The simulator with a key script: {tones, files, shot} (files: the bytes of every write).
+function simulate(keyLines, {until, shotAt} = {}) {
+  const directory = mkdtempSync(join(tmpdir(), 'korvanex-sim-'));
+  try {
+    writeFileSync(join(directory, 'keys.txt'), keyLines.join('\n') + '\n');
+    const args = ['--dir', directory, '--clock', String(clock), '--keys', join(directory, 'keys.txt'),
+                  '--trace', join(directory, 'trace.jsonl')];
+    if (until !== undefined) args.push('--until', String(until));
+    if (shotAt !== undefined) args.push('--shot', `${shotAt}:${join(directory, 'shot.png')}`);
+    execFileSync(simulator, args, {timeout: 60000});
+    const events = readFileSync(join(directory, 'trace.jsonl'), 'utf8').trim().split('\n').map(
+        line => JSON.parse(line));
+    const files = {};
+    for (const e of events)
+      if (e.ev === 'file' && e.op === 'write') files[e.name] = e.bytes;
+    return {
+      tones: events.filter(e => e.ev === 'tone').map(e => e.hz),
+      files,
+      shot: shotAt !== undefined ? readIndexedPng(join(directory, 'shot.png')) : null,
+    };
+  } finally {
+    rmSync(directory, {recursive: true, force: true});
+  }
+}
+
+// The page's picture at its own size against a screenshot: the pixels that differ.
+async function differingPixels(page, shot) {
+  const {width, height, data} = await page.evaluate(() => {
+    const image = Module.korvanex.picturePixels();
+    return {width: image.width, height: image.height, data: Array.from(image.data)};
+  });
+  assert.deepEqual([width, height], [shot.width, shot.height], 'the picture\'s size');
+  const differing = [];
+  for (let i = 0; i < width * height; ++i) {
+    const page = data.slice(i * 4, i * 4 + 3), expected = [...shot.rgb.subarray(i * 3, i * 3 + 3)];
+    if (page.some((v, c) => v !== expected[c]))
+      differing.push(`(${i % width},${Math.floor(i / width)}) ${page} for ${expected}`);
+  }
+  return differing;
+}
+
+async function storedFile(page, name) {
+  return page.evaluate(name => {
+    try {
+      return Array.from(Module.FS.readFile('/korvanex/' + name));
+    } catch {
+      return null;
+    }
+  }, name);
+}
+
+async function waitForStored(page, stores) {
+  await page.waitForFunction(
+      stores => Module.korvanex.stores >= stores && !Module.korvanex.storing, {timeout: 20000},
+      stores);
+}
+
+let server;
+const browsers = [];
+before(async () => {
+  server = await game.startServer();
+});
+after(async () => {
+  for (const browser of browsers) await browser.close().catch(() => {});
+  server.stop();
+});
+
+// A browser on a new profile (or the given one), closed at the end in any case.
+async function browserOn(profile) {
+  const browser = await game.launchBrowser(profile);
+  browsers.push(browser);
+  return browser;
+}
+
+function assertNoProblems(problems) {
+  assert.deepEqual(problems, [], 'errors or requests on the page');
+}
+
+// The page plays the simulator's game: keys given only where the game waits for them (the
+// first on the speed screen, whose ENTER ends it whenever it comes), so the two runs meet.
+const scripts = [
+  {name: 'a wave played without a key to its game over', keys: ['ENTER']},
+  {name: 'the wave again with CTRL after the game over', keys: ['ENTER', 'CTRL']},
+  {name: 'ENTER after the game over, and the game that follows', keys: ['ENTER', 'ENTER']},
+];
+const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft'};
+const simulatedGap = 60;  // seconds of the simulator's time between two keys
+
+for (const script of scripts) {
+  test(`the same game as the simulator: ${script.name}`, {timeout: 150000}, async () => {
+    const last = 1 + simulatedGap * (script.keys.length - 1);
+    const expected = simulate(script.keys.map((key, i) => `${1 + simulatedGap * i} tap ${key}`),
+                              {until: last + simulatedGap, shotAt: last + simulatedGap - 1});
+    const profile = game.newProfile();
+    try {
+      const browser = await browserOn(profile);
+      const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+      await game.waitForPicture(page);
+      await game.sleep(300);
+      for (const [i, key] of script.keys.entries()) {
+        if (i > 0) await game.waitForKeyWait(page);
+        await game.tap(page, pageKeys[key]);
+      }
+      await game.waitForKeyWait(page);
+      const tones = await page.evaluate(() => Module.korvanex.tones);
+      assert.deepEqual(tones, expected.tones, 'the speaker\'s changes, in order');
+      const differing = await differingPixels(page, expected.shot);
+      assert.equal(differing.length, 0, `pixels unlike the simulator's: ${differing.slice(0, 5)}`);
+      assertNoProblems(problems);
+      await browser.close();
+    } finally {
+      game.removeProfile(profile);
+    }
+  });
+}
+
+test('a frame of play lasts as long as in the simulator, without drift', {timeout: 90000},
+     async () => {
+       const expected = simulate(['1 tap ENTER'], {until: 30});
+       const period = expected.files['speed.spa'].length * 0.1;  // milliseconds
+       const profile = game.newProfile();
+       try {
+         const browser = await browserOn(profile);
+         const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+         await game.waitForPicture(page);
+         await game.tap(page, 'Enter');
+         await game.waitForKeyWait(page);
+         const ends = await page.evaluate(() => Module.korvanex.frameEnds);
+         // The longest run of frames of about the play's length.
+         let run = [], longest = [];
+         for (let i = 1; i < ends.length; ++i) {
+           const length = ends[i] - ends[i - 1];
+           if (length > period * 0.5 && length < period * 1.5) {
+             if (!run.length) run.push(ends[i - 1]);
+             run.push(ends[i]);
+           } else {
+             run = [];
+           }
+           if (run.length > longest.length) longest = run;
+         }
+         assert.ok(longest.length > 100, `a run of ${longest.length} frames`);
+         const lengths = longest.slice(1).map((t, i) => t - longest[i]).sort((a, b) => a - b);
+         const median = lengths[lengths.length >> 1];
+         const mean = (longest[longest.length - 1] - longest[0]) / (longest.length - 1);
+         assert.ok(Math.abs(median - period) < period * 0.1,
+                   `the median frame ${median} ms, the simulator's ${period} ms`);
+         assert.ok(Math.abs(mean - period) < period * 0.02,
+                   `the mean frame ${mean} ms over ${lengths.length}, the simulator's ${period} ms`);
+         assertNoProblems(problems);
+       } finally {
+         game.removeProfile(profile);
+       }
+     });
+
+test('the speed detection finds what the simulator finds', {timeout: 90000}, async () => {
+  const profile = game.newProfile();
+  try {
+    const browser = await browserOn(profile);
+    const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+    await game.waitForPicture(page);
+    await game.sleep(700);
+    const pressed = await page.evaluate(() => performance.now() - Module.korvanex.startedAt);
+    await game.tap(page, 'ControlLeft');
+    await waitForStored(page, 1);
+    const found = (await storedFile(page, 'speed.spa')).length;
+    const expected =
+        simulate([`${(pressed / 1000).toFixed(3)} tap CTRL`], {until: 20}).files['speed.spa'].length;
+    assert.ok(Math.abs(found - expected) <= expected * 0.03,
+              `the page found the speed ${found}, the simulator ${expected}`);
+    assertNoProblems(problems);
+  } finally {
+    game.removeProfile(profile);
+  }
+});
+
+test('the state files survive a reload and a new browser on the same profile', {timeout: 90000},
+     async () => {
+       const profile = game.newProfile();
+       try {
+         let browser = await browserOn(profile);
+         let {page, problems} = await game.openGame(browser, server);
+         await game.waitForPicture(page);
+         // A speed of our own on the speed screen, then on.
+         await page.keyboard.down('ArrowRight');
+         await game.sleep(800);
+         await page.keyboard.up('ArrowRight');
+         await game.tap(page, 'Enter');
+         await waitForStored(page, 1);
+         const speed = await storedFile(page, 'speed.spa');
+         assert.ok(speed && speed.length > 400, `the speed file holds ${speed && speed.length}`);
+         assertNoProblems(problems);
+
+         await page.reload({waitUntil: 'load'});
+         await game.waitForPicture(page);
+         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'after a reload');
+         await browser.close();
+
+         browser = await browserOn(profile);
+         ({page, problems} = await game.openGame(browser, server));
+         await game.waitForPicture(page);
+         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'in a new browser');
+         // The game took the stored speed: ENTER writes it back unchanged.
+         await game.tap(page, 'Enter');
+         await waitForStored(page, 1);
+         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'written back by the game');
+         const names = await page.evaluate(() => Module.FS.readdir('/korvanex'));
+         assert.deepEqual(names.filter(name => !['.', '..'].includes(name)), ['speed.spa'],
+                          'the files in storage');
+         assertNoProblems(problems);
+       } finally {
+         game.removeProfile(profile);
+       }
+     });
+
+test('the keys reach the game as the PC keyboard sent them', {timeout: 60000}, async () => {
+  const profile = game.newProfile();
+  try {
+    const browser = await browserOn(profile);
+    const {page, problems} = await game.openGame(browser, server, 'record');
+    await game.waitForPicture(page);
+    const bytesOf = async action => {
+      await page.evaluate(() => Module.korvanex.keyBytes = []);
+      await action();
+      return page.evaluate(() => Module.korvanex.keyBytes);
+    };
+    const cases = [
+      ['a letter', () => game.tap(page, 'KeyA'), [0x1e, 0x9e]],
+      ['a grey arrow key, with 0xE0', () => game.tap(page, 'ArrowLeft'), [0xe0, 0x4b, 0xe0, 0xcb]],
+      ['the keypad\'s ENTER, with 0xE0', () => game.tap(page, 'NumpadEnter'),
+       [0xe0, 0x1c, 0xe0, 0x9c]],
+      ['the right CTRL, with 0xE0', () => game.tap(page, 'ControlRight'),
+       [0xe0, 0x1d, 0xe0, 0x9d]],
+      ['the keyboard\'s repeats dropped', async () => {
+         await page.keyboard.down('Space');
+         await page.keyboard.down('Space');  // a repeat
+         await page.keyboard.down('Space');
+         await page.keyboard.up('Space');
+       }, [0x39, 0xb9]],
+      ['F11 kept for fullscreen', () => game.tap(page, 'F11'), []],
+      ['a key held when the page loses the focus let go', async () => {
+         await page.keyboard.down('KeyZ');
+         await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+         await page.keyboard.up('KeyZ');
+       }, [0x2c, 0xac]],
+    ];
+    for (const [what, action, expected] of cases)
+      assert.deepEqual(await bytesOf(action), expected, what);
+    assertNoProblems(problems);
+  } finally {
+    game.removeProfile(profile);
+  }
+});
+
+test('the page makes no request beyond its three files', {timeout: 60000}, async () => {
+  const profile = game.newProfile();
+  try {
+    const browser = await browserOn(profile);
+    const {page, problems, requests} = await game.openGame(browser, server);
+    await game.waitForPicture(page);
+    await game.tap(page, 'Enter');  // sound starts
+    await game.sleep(500);
+    assert.deepEqual([...requests].sort(), [...game.pageFiles].sort());
+    assert.equal(await page.$eval('#loading', element => element.hidden), true,
+                 'the loading indicator is gone');
+    assert.equal(await page.evaluate(() => Module.korvanex.sound), 'worklet', 'the sound');
+    assertNoProblems(problems);
+  } finally {
+    game.removeProfile(profile);
+  }
+});
