@@ -40,19 +40,43 @@ function simulate(keyLines, {until, shotAt} = {}) {
   }
 }
 
-// The page's picture at its own size against a screenshot: the pixels that differ.
+// The canvas against a screenshot: at the middle of each of the screen's pixels on the canvas
+// (the window is large enough for each to cover three canvas pixels or more, so that the crisp
+// rule shows its own colour there), and black bars beside the picture. The pixels that differ.
 async function differingPixels(page, shot) {
-  const {width, height, data} = await page.evaluate(() => {
-    const image = Module.korvanex.picturePixels();
-    return {width: image.width, height: image.height, data: Array.from(image.data)};
-  });
-  assert.deepEqual([width, height], [shot.width, shot.height], 'the picture\'s size');
+  const {size, place, samples, bars} = await page.evaluate((width, height) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const [x, y, w, h] = Module.korvanex.place;
+    const at = (px, py) => Array.from(data.subarray((py * canvas.width + px) * 4,
+                                                    (py * canvas.width + px) * 4 + 3));
+    const samples = [];
+    for (let sy = 0; sy < height; ++sy)
+      for (let sx = 0; sx < width; ++sx)
+        samples.push(...at(x + Math.floor((sx + 0.5) * w / width),
+                           y + Math.floor((sy + 0.5) * h / height)));
+    const middle = Math.floor(canvas.height / 2);
+    return {
+      size: [canvas.width, canvas.height],
+      place: [x, y, w, h],
+      samples,
+      bars: [at(0, middle), at(canvas.width - 1, middle), at(canvas.width >> 1, 0),
+             at(canvas.width >> 1, canvas.height - 1)],
+    };
+  }, shot.width, shot.height);
+  assert.ok(place[2] >= shot.width * 3 && place[3] >= shot.height * 3,
+            `the picture's place ${place} on a canvas of ${size}`);
   const differing = [];
-  for (let i = 0; i < width * height; ++i) {
-    const page = data.slice(i * 4, i * 4 + 3), expected = [...shot.rgb.subarray(i * 3, i * 3 + 3)];
-    if (page.some((v, c) => v !== expected[c]))
-      differing.push(`(${i % width},${Math.floor(i / width)}) ${page} for ${expected}`);
+  for (let i = 0; i < shot.width * shot.height; ++i) {
+    const seen = samples.slice(i * 3, i * 3 + 3), expected = [...shot.rgb.subarray(i * 3, i * 3 + 3)];
+    if (seen.some((v, c) => v !== expected[c]))
+      differing.push(`(${i % shot.width},${Math.floor(i / shot.width)}) ${seen} for ${expected}`);
   }
+  const outside = [place[0] > 0, place[0] + place[2] < size[0], place[1] > 0,
+                   place[1] + place[3] < size[1]];
+  bars.forEach((colour, i) => {
+    if (outside[i] && colour.some(v => v !== 0)) differing.push(`a bar is ${colour}`);
+  });
   return differing;
 }
 

@@ -9,7 +9,7 @@ EM_JS(double, js_calendar_start_seconds, (), {
     return Module.korvanex.calendarStart();
 });
 EM_ASYNC_JS(void, js_sleep_ms, (double milliseconds), {
-    await new Promise(resolve => setTimeout(resolve, milliseconds));
+    await new Promise(resolve => setTimeout(resolve, Math.ceil(milliseconds)));
 });
 EM_ASYNC_JS(void, js_yield, (), {
     await Module.korvanex.yieldToPage();
@@ -28,6 +28,9 @@ EM_JS(void, js_note_key_bytes, (const unsigned char* bytes, int count), {
 });
 EM_JS(void, js_note_frame_end, (), {
     Module.korvanex.frameEnds.push(performance.now());
+});
+EM_JS(void, js_ask_to_present, (), {
+    Module.korvanex.askToPresent();
 });
 EM_JS(void, js_store_files, (), {
     Module.korvanex.storeFiles();
@@ -75,6 +78,10 @@ void note_key_bytes(const std::uint8_t* bytes, int count) {
 
 void note_frame_end() {
     js_note_frame_end();
+}
+
+void ask_to_present() {
+    js_ask_to_present();
 }
 
 void store_files() {

@@ -11,7 +11,7 @@ double now_ms();
 // The calendar time at the start, in seconds since 1970 (the page may set it).
 double calendar_start_seconds();
 
-// Gives the thread to the page for about this long.
+// Gives the thread to the page for at least this long.
 void sleep_ms(double milliseconds);
 // Gives the thread to the page for as short a time as it allows.
 void yield();
@@ -22,6 +22,8 @@ bool recording();
 void note_tone(int hz);
 void note_key_bytes(const std::uint8_t* bytes, int count);
 void note_frame_end();
+// The screen has changed: the page should show it at its next frame.
+void ask_to_present();
 // Copies the state files to the browser's storage.
 void store_files();
 // The program has ended with this status.

@@ -3,8 +3,8 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdint>
 
-#include "platform/sdl/picture_layout.h"
 #include "platform/web/browser.h"
 #include "platform/web/page_picture.h"
 #include "platform/web/web_machine.h"
@@ -32,28 +32,23 @@ EMSCRIPTEN_KEEPALIVE void korvanex_release_keys() {
     if (machine) machine->release_keys();
 }
 
-// The screen's pixels when they have changed since the last call, else null.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvanex_picture() {
-    if (!machine || !picture.update(machine->screen)) return nullptr;
-    return picture.bytes();
-}
-
-EMSCRIPTEN_KEEPALIVE int korvanex_picture_width() {
-    return picture.width();
-}
-
-EMSCRIPTEN_KEEPALIVE int korvanex_picture_height() {
-    return picture.height();
-}
-
-// Where the picture goes on a canvas of this size: x, y, width, height, and the whole
-// multiple it is first enlarged to.
-EMSCRIPTEN_KEEPALIVE const int* korvanex_layout(int width, int height) {
-    static std::array<int, 5> layout{};
-    const platform::Rectangle place = platform::output_rectangle(width, height);
-    layout = {place.x, place.y, place.width, place.height,
-              platform::crisp_scale(place, picture.width(), picture.height())};
-    return layout.data();
+// The picture for a canvas of this size, brought up to date with the screen: the address of its
+// pixels, its place on the canvas (x, y, width, height) and the rows of it that changed.
+EMSCRIPTEN_KEEPALIVE const std::intptr_t* korvanex_picture(int canvas_width, int canvas_height) {
+    static std::array<std::intptr_t, 7> update{};
+    update.fill(0);
+    if (!machine) return update.data();
+    machine->screen_taken();
+    const auto [first, end] = picture.update(machine->screen, canvas_width, canvas_height);
+    const platform::Rectangle& place = picture.place();
+    update = {reinterpret_cast<std::intptr_t>(picture.pixels()),
+              place.x,
+              place.y,
+              place.width,
+              place.height,
+              first,
+              end};
+    return update.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void korvanex_start_sound() {

@@ -4,23 +4,31 @@
 
 namespace platform {
 
-bool PagePicture::update(const Screen& screen) {
+std::pair<int, int> PagePicture::update(const Screen& screen, int canvas_width, int canvas_height) {
     const std::uint64_t version = screen.version();
-    if (version == version_) return false;
+    const bool resized = canvas_width != canvas_width_ || canvas_height != canvas_height_;
+    if (version == version_ && !resized) return {0, 0};
     version_ = version;
     const IndexedImage image = screen_image(screen.picture());
+    const bool new_size = resized || image.width != width_ || image.height != height_;
     width_ = image.width;
     height_ = image.height;
-    bytes_.resize(image.pixels.size() * 4);
-    std::uint8_t* out = bytes_.data();
-    for (const std::uint8_t index : image.pixels) {
-        const auto& colour = image.palette[index];
-        *out++ = colour[0];
-        *out++ = colour[1];
-        *out++ = colour[2];
-        *out++ = 255;
+    picture_.resize(image.pixels.size());
+    // The scaler blends each byte with its like, whatever their order: red comes first in
+    // memory, as the canvas takes it.
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const auto& colour = image.palette[image.pixels[i]];
+        picture_[i] = 0xFF000000u | static_cast<std::uint32_t>(colour[2]) << 16 |
+                      static_cast<std::uint32_t>(colour[1]) << 8 | colour[0];
     }
-    return true;
+    if (new_size) {
+        canvas_width_ = canvas_width;
+        canvas_height_ = canvas_height;
+        place_ = output_rectangle(canvas_width, canvas_height);
+        scaled_.assign(static_cast<std::size_t>(place_.width) * place_.height, 0);
+    }
+    return scaler_.scale(picture_.data(), width_, height_, scaled_.data(), place_.width,
+                         place_.height, place_.width, !new_size);
 }
 
 }  // namespace platform

@@ -1,28 +1,38 @@
 #pragma once
-// The screen as the page draws it: red, green, blue and alpha bytes, row by row, at the
-// screen's own size (320 x 200 in the graphics modes, 640 x 400 in text mode).
+// The screen as the page's canvas shows it: at 4:3 in the middle of the canvas, scaled by the
+// crisp rule (a whole multiple pixel for pixel, then smoothly to its place). The processor does
+// the scaling, and only for the rows that changed: the browser then only copies them.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/sdl/crisp_scaler.h"
+#include "platform/sdl/picture_layout.h"
 
 namespace platform {
 
 class PagePicture {
   public:
-    // Takes the screen's picture if it has changed since the last call; whether it had.
-    bool update(const Screen& screen);
+    // Brings the picture for a canvas of this size up to date with the screen. Returns the
+    // rows of `place()` that changed, [first, end).
+    std::pair<int, int> update(const Screen& screen, int canvas_width, int canvas_height);
 
-    const std::uint8_t* bytes() const { return bytes_.data(); }
-    int width() const { return width_; }
-    int height() const { return height_; }
+    // Red, green, blue and alpha bytes, `place().width` pixels a row.
+    const std::uint32_t* pixels() const { return scaled_.data(); }
+    const Rectangle& place() const { return place_; }
 
   private:
     std::uint64_t version_ = ~std::uint64_t{0};
-    std::vector<std::uint8_t> bytes_;
+    int canvas_width_ = 0;
+    int canvas_height_ = 0;
+    Rectangle place_;
     int width_ = 0;
     int height_ = 0;
+    std::vector<std::uint32_t> picture_;
+    std::vector<std::uint32_t> scaled_;
+    CrispScaler scaler_;
 };
 
 }  // namespace platform

@@ -22,7 +22,13 @@ constexpr std::int64_t frame_length = 10'000'000;
 WebMachine::WebMachine(MachineSetup machine_setup)
     : Machine(std::move(machine_setup)),
       start_ms_(browser::now_ms()),
-      calendar_start_(browser::calendar_start_seconds()) {}
+      calendar_start_(browser::calendar_start_seconds()) {
+    screen.on_change([this] {
+        if (show_asked_) return;
+        show_asked_ = true;
+        browser::ask_to_present();
+    });
+}
 
 std::int64_t WebMachine::now() const {
     return static_cast<std::int64_t>((browser::now_ms() - start_ms_) * 1e6);

@@ -33,6 +33,8 @@ class WebMachine : public Machine {
     void start_sound();
     // The speaker's next `count` samples at SpeakerOutput::sample_rate.
     const float* render_sound(int count);
+    // The page takes the screen to show it; the next change asks it again.
+    void screen_taken() { show_asked_ = false; }
 
   protected:
     void on_tone(int hz, double frequency) override;
@@ -52,6 +54,7 @@ class WebMachine : public Machine {
     KeyboardInput keys_;
     SpeakerOutput speaker_output_;
     bool sound_on_ = false;
+    bool show_asked_ = false;
     std::vector<float> samples_;
 };
 

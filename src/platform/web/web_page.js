@@ -8,6 +8,7 @@ Module.korvanex = (() => {
     tones: [],
     keyBytes: [],
     frameEnds: [],
+    soundLatencies: [],  // seconds
     ready: false,
     waiting: false,  // the game waits for a key
     wake: null,
@@ -83,71 +84,46 @@ Module.korvanex = (() => {
     });
   });
 
-  // The screen: the picture at its own size, enlarged by a whole multiple pixel for pixel, then
-  // scaled smoothly to its 4:3 place between black bars.
-  const picture = document.createElement('canvas');
-  const enlarged = document.createElement('canvas');
+  // The screen: the machine scales the picture to its 4:3 place on the canvas by the crisp rule
+  // and says which rows changed; the canvas, as large as its box in real pixels, takes those.
+  // The rest of the canvas stays black.
   let canvas = null;
-  let drawn = false;
+  let presentAsked = false;
 
-  const draw = () => {
-    const rect = canvas.getBoundingClientRect();
+  const present = () => {
+    presentAsked = false;
+    const box = canvas.getBoundingClientRect();
     const scale = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(rect.width * scale));
-    const height = Math.max(1, Math.round(rect.height * scale));
+    const width = Math.max(1, Math.round(box.width * scale));
+    const height = Math.max(1, Math.round(box.height * scale));
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
     }
-    const layout = Module._korvanex_layout(width, height) >> 2;
-    const [x, y, w, h, multiple] = HEAP32.subarray(layout, layout + 5);
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
-    if (enlarged.width !== picture.width * multiple ||
-        enlarged.height !== picture.height * multiple) {
-      enlarged.width = picture.width * multiple;
-      enlarged.height = picture.height * multiple;
+    const update = Module._korvanex_picture(width, height) >> 2;
+    const [pixels, x, y, w, h, first, end] = HEAP32.subarray(update, update + 7);
+    k.place = [x, y, w, h];
+    if (end <= first) return;
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
+    canvas.getContext('2d', {alpha: false}).putImageData(image, x, y, 0, first, w, end - first);
+    ++k.pictures;
+    if (k.pictures === 1) {
+      k.firstPictureAt = performance.now();
+      const loading = document.getElementById('loading');
+      if (loading) loading.hidden = true;
     }
-    const big = enlarged.getContext('2d');
-    big.imageSmoothingEnabled = false;
-    big.drawImage(picture, 0, 0, enlarged.width, enlarged.height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'low';
-    context.drawImage(enlarged, x, y, w, h);
   };
-
-  const present = () => {
-    const pixels = Module._korvanex_picture();
-    if (pixels) {
-      const width = Module._korvanex_picture_width();
-      const height = Module._korvanex_picture_height();
-      if (picture.width !== width || picture.height !== height) {
-        picture.width = width;
-        picture.height = height;
-      }
-      const image = new ImageData(
-          new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-      picture.getContext('2d').putImageData(image, 0, 0);
-      ++k.pictures;
-      if (!drawn) {
-        drawn = true;
-        const loading = document.getElementById('loading');
-        if (loading) loading.hidden = true;
-      }
-    }
-    if (pixels || canvas.dataset.stale) {
-      delete canvas.dataset.stale;
-      if (drawn) draw();
-    }
+  // The machine asks for this when the screen has changed; so does a change of the page's size.
+  k.askToPresent = () => {
+    if (presentAsked || !canvas) return;
+    presentAsked = true;
     requestAnimationFrame(present);
   };
-  // The picture's own pixels, for the browser tests.
-  k.picturePixels = () =>
-      picture.getContext('2d').getImageData(0, 0, picture.width, picture.height);
-
   // The speaker: the machine renders its samples, an audio worklet plays them from a short
   // queue that it asks to be topped up (or, without worklets, the old script node pulls them).
+  // The queue is topped up a block at a time whenever it runs below its low water mark: a tone
+  // is heard within about (low water + block) samples plus the device's own latency.
+  const lowWater = 1024, block = 512;
   const workletSource = `
     class KorvanexSpeaker extends AudioWorkletProcessor {
       constructor() {
@@ -156,8 +132,10 @@ Module.korvanex = (() => {
         this.offset = 0;
         this.queued = 0;
         this.asked = 0;
+        this.starved = 0;  // samples of silence for want of a block, once the first came
         this.port.onmessage = event => {
           this.blocks.push(event.data);
+          this.fed = true;
           this.queued += event.data.length;
           this.asked -= event.data.length;
         };
@@ -178,9 +156,11 @@ Module.korvanex = (() => {
           }
         }
         out.fill(0, i);
-        if (this.queued + this.asked < ${1024}) {
-          this.port.postMessage(${512});
-          this.asked += ${512};
+        if (this.fed) this.starved += out.length - i;
+        if (this.queued + this.asked < ${lowWater}) {
+          this.port.postMessage(
+              {count: ${block}, queued: this.queued + this.asked, starved: this.starved});
+          this.asked += ${block};
         }
         return true;
       }
@@ -216,7 +196,13 @@ Module.korvanex = (() => {
       const node = new AudioWorkletNode(
           audio, 'korvanex-speaker', {numberOfInputs: 0, outputChannelCount: [1]});
       node.port.onmessage = event => {
-        const samples = render(event.data);
+        const samples = render(event.data.count);
+        k.soundStarved = event.data.starved;
+        // How long the samples just made wait before they sound: the benchmark's latency.
+        k.soundLatencies.push(
+            (event.data.queued + event.data.count) / audio.sampleRate +
+            (audio.baseLatency || 0) + (audio.outputLatency || 0));
+        if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
         node.port.postMessage(samples, [samples.buffer]);
       };
       node.connect(audio.destination);
@@ -254,9 +240,10 @@ Module.korvanex = (() => {
     });
     window.addEventListener('mousedown', () => k.ready && startSound());
     window.addEventListener('touchstart', () => k.ready && startSound());
-    window.addEventListener('resize', () => canvas.dataset.stale = '1');
+    window.addEventListener('resize', k.askToPresent);
+    document.addEventListener('fullscreenchange', k.askToPresent);
     k.ready = true;
-    requestAnimationFrame(present);
+    k.askToPresent();
   };
   return k;
 })();
