@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -87,6 +88,28 @@ TEST(DataFiles, StartUpNamesAMissingOrShortFileAndWhereItLooked) {
     EXPECT_NE(said.find("brimwold.dat is missing (looked in " + current.path().string() + ")"),
               std::string::npos)
         << said;
+}
+
+TEST(DataFiles, StartUpRefusesToPlayWithoutATune) {
+    for (const char* tune : {"muspop.dat", "musarabi.dat", "muscurse.dat", "musgrazy.dat"}) {
+        ScratchDirectory installed, current;
+        for (const auto& entry : std::filesystem::directory_iterator(data_directory))
+            if (entry.path().filename() != tune)
+                std::filesystem::copy_file(entry.path(),
+                                           installed.path() / entry.path().filename());
+        platform::VirtualSetup setup;
+        setup.machine.current_directory = current.path();
+        setup.machine.data_directory = installed.path();
+        TestMachine t(setup);
+        testing::internal::CaptureStderr();
+        const auto status = t.run([] {
+            if (!data_files_complete()) platform::exit(1);
+        });
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << tune;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(std::string(tune) + " is missing"), std::string::npos) << said;
+    }
 }
 
 TEST(DataFiles, TheWaveTableCheckNamesTheWaveAndTheFault) {
