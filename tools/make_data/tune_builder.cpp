@@ -94,7 +94,7 @@ class Parser {
         return words_[at_++];
     }
 
-    int number(const Word& word, int least) const {
+    int number(const Word& word, int least, int most = pass_frames) const {
         std::size_t used = 0;
         int value = 0;
         try {
@@ -102,9 +102,9 @@ class Parser {
         } catch (const std::exception&) {
             used = 0;
         }
-        if (used == 0 || used != word.text.size() || value < least)
-            fail(word.line,
-                 "\"" + word.text + "\" is not a number of at least " + std::to_string(least));
+        if (used == 0 || used != word.text.size() || value < least || value > most)
+            fail(word.line, "\"" + word.text + "\" is not a number from " + std::to_string(least) +
+                                " to " + std::to_string(most));
         return value;
     }
 
@@ -112,8 +112,7 @@ class Parser {
     Pitch pitch(const Word& word) const {
         const std::string& t = word.text;
         if (t.size() > 1 && t[0] == 'v') {
-            const int value = number({t.substr(1), word.line}, -128);
-            if (value > 127) fail(word.line, t + ": a value is -128..127");
+            const int value = number({t.substr(1), word.line}, -128, 127);
             return {false, value, t};
         }
         static const std::map<char, int> steps = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
@@ -150,7 +149,7 @@ class Parser {
             }
             if (t == "phrase") {
                 if (in_phrase || !open.empty())
-                    fail(word.line, "a phrase is defined outside every phrase and repeat");
+                    fail(word.line, "a phrase cannot be defined inside a phrase or a repeat");
                 const Word& name = next(word);
                 if (phrases_.count(name.text)) fail(name.line, "phrase " + name.text + " twice");
                 phrases_[name.text] = std::make_shared<Items>(items(true));
