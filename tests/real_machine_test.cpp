@@ -293,14 +293,16 @@ TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
     ScratchDirectory dir;
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());  // where the game keeps its files
+    // At the speed 10 the intro lasts a fifth of a second.
+    write_file(dir.path() / "speed.spa", Bytes(10, '-'));
     RealGameOptions options;
     options.data_directory = data_directory;
     std::thread player;
     options.started = [&](std::uint32_t window) {
         player = std::thread([window] {
-            push_key(SDL_SCANCODE_RETURN, true, window);  // through the speed screen
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            push_key(SDL_SCANCODE_RETURN, false, window);
+            // ENTER through the speed screen and the logo, SPACE for GAME once the intro ends.
+            push_key(SDL_SCANCODE_RETURN, true, window);
+            push_key(SDL_SCANCODE_SPACE, true, window);
             std::this_thread::sleep_for(std::chrono::milliseconds(1200));
             push_quit();
         });

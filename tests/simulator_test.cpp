@@ -88,20 +88,21 @@ TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
 
 TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     ScratchDirectory dir;
-    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n0.2 up ENTER\n";
+    // ENTER through the speed screen and the logo; SPACE chooses GAME after the intro, by 9.5 s.
+    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n0 down SPACE\n10 up ENTER\n";
     SimulatorOptions o = options(
         {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--shot",
-         "0.3:" + (dir.path() / "play.png").string(), "--trace",
+         "10.1:" + (dir.path() / "play.png").string(), "--trace",
          (dir.path() / "trace.jsonl").string(), "--wav", (dir.path() / "sound.wav").string()});
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(o, errors), 0);
     EXPECT_EQ(errors.str(), "");
 
-    // By default the run ends one second after the last scripted event: at 1.2 s.
+    // By default the run ends one second after the last scripted event: at 11 s.
     const Bytes wav = read_file(dir.path() / "sound.wav");
-    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 12 / 10);
+    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 11);
 
-    // At 0.3 s the first wave shows: the border in colour 1 around the field.
+    // At 10.1 s the first wave shows: the border in colour 1 around the field.
     const Png play = read_png(dir.path() / "play.png");
     ASSERT_EQ(play.width, 320u);
     ASSERT_EQ(play.height, 200u);
