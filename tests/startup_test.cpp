@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "app/simulator.h"
 #include "display/screens.h"
@@ -13,19 +12,6 @@
 #include "test_machine.h"
 
 namespace {
-
-std::vector<std::string> events_of(const std::vector<std::string>& lines, const std::string& ev) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.find("\"ev\":\"" + ev + "\"") != std::string::npos) found.push_back(line);
-    return found;
-}
-
-double time_of(const std::string& line) {
-    std::smatch match;
-    std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));
-    return std::stod(match[1]);
-}
 
 TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
     ScratchDirectory dir;
