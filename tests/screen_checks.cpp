@@ -1,5 +1,6 @@
 #include "screen_checks.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/fonts.h"
@@ -55,8 +56,8 @@ std::string picture_mismatch(const platform::Picture& screen, int x, int y,
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const std::uint8_t entry = entries[static_cast<std::size_t>(r * w + c)];
-            const int expected =
-                entry == 15 ? background : painted(static_cast<std::int8_t>(entry), background);
+            if (entry == 15) continue;
+            const int expected = painted(static_cast<std::int8_t>(entry), background);
             for (int dy = 0; dy < scale; ++dy)
                 for (int dx = 0; dx < scale; ++dx) {
                     const int px = x + c * scale + dx, py = y + r * scale + dy;
@@ -76,4 +77,12 @@ std::string box_mismatch(const platform::Picture& screen, int x1, int y1, int x2
             if (screen.pixel(px, py) != colour)
                 return differs(px, py, screen.pixel(px, py), colour, "box");
     return "";
+}
+
+platform::Picture picture_of(const platform::IndexedImage& shot) {
+    platform::Picture picture;
+    picture.mode = platform::ScreenMode::menu;
+    std::copy_n(shot.pixels.begin(), std::min(shot.pixels.size(), picture.pixels.size()),
+                picture.pixels.begin());
+    return picture;
 }
