@@ -97,20 +97,26 @@ async function waitForStored(page, stores) {
 }
 
 let server;
-const browsers = [];
 before(async () => {
   server = await game.startServer();
 });
-after(async () => {
-  for (const browser of browsers) await browser.close().catch(() => {});
-  server.stop();
-});
+after(() => server.stop());
 
-// A browser on a new profile (or the given one), closed at the end in any case.
-async function browserOn(profile) {
-  const browser = await game.launchBrowser(profile);
-  browsers.push(browser);
-  return browser;
+// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
+// is closed at the end, whatever happens, and the profile removed.
+async function onNewProfile(use) {
+  const profile = game.newProfile();
+  const browsers = [];
+  try {
+    await use(async () => {
+      const browser = await game.launchBrowser(profile);
+      browsers.push(browser);
+      return browser;
+    });
+  } finally {
+    for (const browser of browsers) await browser.close().catch(() => {});
+    game.removeProfile(profile);
+  }
 }
 
 function assertNoProblems(problems) {
@@ -119,52 +125,54 @@ function assertNoProblems(problems) {
 
 // The page plays the simulator's game: keys given only where the game waits for them (the
 // first on the speed screen, whose ENTER ends it whenever it comes), so the two runs meet.
+const toMenu = ['ENTER', 'ENTER'];  // the speed screen, the logo screen; then the intro
 const scripts = [
-  {name: 'a wave played without a key to its game over', keys: ['ENTER']},
-  {name: 'the wave again with CTRL after the game over', keys: ['ENTER', 'CTRL']},
-  {name: 'ENTER after the game over, and the game that follows', keys: ['ENTER', 'ENTER']},
+  {name: 'through the intro to the main menu', keys: toMenu},
+  {name: 'a wave from the menu to its game over', keys: [...toMenu, 'SPACE']},
+  {name: 'the wave again with CTRL after the game over', keys: [...toMenu, 'SPACE', 'CTRL']},
+  {name: 'the sounds turned off in the menu', keys: [...toMenu, 'DOWN', 'SPACE']},
 ];
-const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft'};
+const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DOWN: 'ArrowDown'};
 const simulatedGap = 60;  // seconds of the simulator's time between two keys
+
+// The first key on the speed screen, each of the others once the game waits for a key.
+async function typeWhereTheGameWaits(page, keys) {
+  await game.waitForPicture(page);
+  await game.sleep(300);
+  for (const [i, key] of keys.entries()) {
+    if (i > 0) await game.waitForKeyWait(page);
+    await game.tap(page, pageKeys[key]);
+  }
+}
 
 for (const script of scripts) {
   test(`the same game as the simulator: ${script.name}`, {timeout: 150000}, async () => {
     const last = 1 + simulatedGap * (script.keys.length - 1);
     const expected = simulate(script.keys.map((key, i) => `${1 + simulatedGap * i} tap ${key}`),
                               {until: last + simulatedGap, shotAt: last + simulatedGap - 1});
-    const profile = game.newProfile();
-    try {
-      const browser = await browserOn(profile);
+    await onNewProfile(async launch => {
+      const browser = await launch();
       const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-      await game.waitForPicture(page);
-      await game.sleep(300);
-      for (const [i, key] of script.keys.entries()) {
-        if (i > 0) await game.waitForKeyWait(page);
-        await game.tap(page, pageKeys[key]);
-      }
+      await typeWhereTheGameWaits(page, script.keys);
       await game.waitForKeyWait(page);
       const tones = await page.evaluate(() => Module.korvanex.tones);
       assert.deepEqual(tones, expected.tones, 'the speaker\'s changes, in order');
       const differing = await differingPixels(page, expected.shot);
       assert.equal(differing.length, 0, `pixels unlike the simulator's: ${differing.slice(0, 5)}`);
       assertNoProblems(problems);
-      await browser.close();
-    } finally {
-      game.removeProfile(profile);
-    }
+    });
   });
 }
 
 test('a frame of play lasts as long as in the simulator, without drift', {timeout: 90000},
      async () => {
-       const expected = simulate(['1 tap ENTER'], {until: 30});
+       const expected = simulate(['1 tap ENTER'], {until: 5});
        const period = expected.files['speed.spa'].length * 0.1;  // milliseconds
-       const profile = game.newProfile();
-       try {
-         const browser = await browserOn(profile);
+       await onNewProfile(async launch => {
+         const browser = await launch();
          const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-         await game.waitForPicture(page);
-         await game.tap(page, 'Enter');
+         await typeWhereTheGameWaits(page, [...toMenu, 'SPACE']);
+         await page.evaluate(() => Module.korvanex.frameEnds = []);
          await game.waitForKeyWait(page);
          const ends = await page.evaluate(() => Module.korvanex.frameEnds);
          // The longest run of frames of about the play's length.
@@ -188,15 +196,12 @@ test('a frame of play lasts as long as in the simulator, without drift', {timeou
          assert.ok(Math.abs(mean - period) < period * 0.02,
                    `the mean frame ${mean} ms over ${lengths.length}, the simulator's ${period} ms`);
          assertNoProblems(problems);
-       } finally {
-         game.removeProfile(profile);
-       }
+       });
      });
 
 test('the speed detection finds what the simulator finds', {timeout: 90000}, async () => {
-  const profile = game.newProfile();
-  try {
-    const browser = await browserOn(profile);
+  await onNewProfile(async launch => {
+    const browser = await launch();
     const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
     await game.waitForPicture(page);
     await game.sleep(700);
@@ -209,16 +214,13 @@ test('the speed detection finds what the simulator finds', {timeout: 90000}, asy
     assert.ok(Math.abs(found - expected) <= expected * 0.03,
               `the page found the speed ${found}, the simulator ${expected}`);
     assertNoProblems(problems);
-  } finally {
-    game.removeProfile(profile);
-  }
+  });
 });
 
 test('the state files survive a reload and a new browser on the same profile', {timeout: 90000},
      async () => {
-       const profile = game.newProfile();
-       try {
-         let browser = await browserOn(profile);
+       await onNewProfile(async launch => {
+         let browser = await launch();
          let {page, problems} = await game.openGame(browser, server);
          await game.waitForPicture(page);
          // A speed of our own on the speed screen, then on.
@@ -229,34 +231,45 @@ test('the state files survive a reload and a new browser on the same profile', {
          await waitForStored(page, 1);
          const speed = await storedFile(page, 'speed.spa');
          assert.ok(speed && speed.length > 400, `the speed file holds ${speed && speed.length}`);
+         // The settings: the sounds turned off in the menu.
+         await game.waitForKeyWait(page);
+         await game.tap(page, 'Enter');
+         await game.waitForKeyWait(page);
+         await game.tap(page, 'ArrowDown');
+         await game.waitForKeyWait(page);
+         await game.tap(page, 'Space');
+         await waitForStored(page, 2);
+         const settings = await storedFile(page, 'korvanex.snd');
+         assert.ok(settings && settings.length > 0, 'the settings file is stored');
          assertNoProblems(problems);
 
          await page.reload({waitUntil: 'load'});
          await game.waitForPicture(page);
-         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'after a reload');
+         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'the speed after a reload');
+         assert.deepEqual(await storedFile(page, 'korvanex.snd'), settings,
+                          'the settings after a reload');
          await browser.close();
 
-         browser = await browserOn(profile);
+         browser = await launch();
          ({page, problems} = await game.openGame(browser, server));
          await game.waitForPicture(page);
-         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'in a new browser');
+         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'the speed in a new browser');
+         assert.deepEqual(await storedFile(page, 'korvanex.snd'), settings,
+                          'the settings in a new browser');
          // The game took the stored speed: ENTER writes it back unchanged.
          await game.tap(page, 'Enter');
          await waitForStored(page, 1);
          assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'written back by the game');
          const names = await page.evaluate(() => Module.FS.readdir('/korvanex'));
-         assert.deepEqual(names.filter(name => !['.', '..'].includes(name)), ['speed.spa'],
-                          'the files in storage');
+         assert.deepEqual(names.filter(name => !['.', '..'].includes(name)).sort(),
+                          ['korvanex.snd', 'speed.spa'], 'the files in storage');
          assertNoProblems(problems);
-       } finally {
-         game.removeProfile(profile);
-       }
+       });
      });
 
 test('the keys reach the game as the PC keyboard sent them', {timeout: 60000}, async () => {
-  const profile = game.newProfile();
-  try {
-    const browser = await browserOn(profile);
+  await onNewProfile(async launch => {
+    const browser = await launch();
     const {page, problems} = await game.openGame(browser, server, 'record');
     await game.waitForPicture(page);
     const bytesOf = async action => {
@@ -287,15 +300,12 @@ test('the keys reach the game as the PC keyboard sent them', {timeout: 60000}, a
     for (const [what, action, expected] of cases)
       assert.deepEqual(await bytesOf(action), expected, what);
     assertNoProblems(problems);
-  } finally {
-    game.removeProfile(profile);
-  }
+  });
 });
 
 test('the page makes no request beyond its three files', {timeout: 60000}, async () => {
-  const profile = game.newProfile();
-  try {
-    const browser = await browserOn(profile);
+  await onNewProfile(async launch => {
+    const browser = await launch();
     const {page, problems, requests} = await game.openGame(browser, server);
     await game.waitForPicture(page);
     await game.tap(page, 'Enter');  // sound starts
@@ -305,7 +315,5 @@ test('the page makes no request beyond its three files', {timeout: 60000}, async
                  'the loading indicator is gone');
     assert.equal(await page.evaluate(() => Module.korvanex.sound), 'worklet', 'the sound');
     assertNoProblems(problems);
-  } finally {
-    game.removeProfile(profile);
-  }
+  });
 });

@@ -55,7 +55,7 @@ export function newProfile() {
 }
 
 export function removeProfile(profile) {
-  rmSync(profile, {recursive: true, force: true});
+  rmSync(profile, {recursive: true, force: true, maxRetries: 5});
 }
 
 // Chromium without a network of its own: it asks nothing of anyone but our server.
