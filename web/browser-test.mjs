@@ -1,7 +1,7 @@
 // The web page in the system's headless Chromium against the simulator of the same tree:
 // `node browser-test.mjs` after scripts/build-web and the native build (build/korvanex-sim).
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
@@ -15,7 +15,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 const simulator = resolve(process.env.KORVANEX_SIM || join(here, '..', 'build', 'korvanex-sim'));
 const clock = 1000000000;
 
-// The simulator with a key script: {tones, files, shot} (files: the bytes of every write).
+// The simulator with a key script: {status, tones, files, shot} (files: the bytes of every
+// write; status: the program's, or 0 when it was still running at the end).
 function simulate(keyLines, {until, shotAt} = {}) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-sim-'));
   try {
@@ -24,13 +25,16 @@ function simulate(keyLines, {until, shotAt} = {}) {
                   '--trace', join(directory, 'trace.jsonl')];
     if (until !== undefined) args.push('--until', String(until));
     if (shotAt !== undefined) args.push('--shot', `${shotAt}:${join(directory, 'shot.png')}`);
-    execFileSync(simulator, args, {timeout: 60000});
+    const run = spawnSync(simulator, args, {timeout: 60000, encoding: 'utf8'});
+    if (run.error || run.signal) throw new Error(`the simulator failed: ${run.error || run.signal}`);
+    if (run.stderr) throw new Error(`the simulator said: ${run.stderr}`);
     const events = readFileSync(join(directory, 'trace.jsonl'), 'utf8').trim().split('\n').map(
         line => JSON.parse(line));
     const files = {};
     for (const e of events)
       if (e.ev === 'file' && e.op === 'write') files[e.name] = e.bytes;
     return {
+      status: run.status,
       tones: events.filter(e => e.ev === 'tone').map(e => e.hz),
       files,
       shot: shotAt !== undefined ? readIndexedPng(join(directory, 'shot.png')) : null,
@@ -158,11 +162,40 @@ for (const script of scripts) {
       const tones = await page.evaluate(() => Module.korvanex.tones);
       assert.deepEqual(tones, expected.tones, 'the speaker\'s changes, in order');
       const differing = await differingPixels(page, expected.shot);
-      assert.equal(differing.length, 0, `pixels unlike the simulator's: ${differing.slice(0, 5)}`);
+      assert.deepEqual(differing.slice(0, 5), [], `${differing.length} pixels unlike the simulator's`);
       assertNoProblems(problems);
     });
   });
 }
+
+test('EXIT leaves its closing screen on the page', {timeout: 150000}, async () => {
+  const keys = [...toMenu, 'DOWN', 'DOWN', 'DOWN', 'DOWN', 'DOWN', 'SPACE'];
+  const last = 1 + simulatedGap * keys.length;  // the key that ends the program
+  const lines = [...keys, 'ENTER'].map((key, i) => `${1 + simulatedGap * i} tap ${key}`);
+  const expected = simulate(lines, {until: last + simulatedGap, shotAt: last - 1});
+  await onNewProfile(async launch => {
+    const browser = await launch();
+    // Large enough for three canvas pixels to each of the text screen's.
+    const {page, problems} =
+        await game.openGame(browser, server, `record&clock=${clock}`, {width: 2000, height: 1600});
+    await typeWhereTheGameWaits(page, keys);
+    await game.waitForKeyWait(page);
+    assert.deepEqual((await differingPixels(page, expected.shot)).slice(0, 5), [],
+                     'the closing screen');
+    await game.tap(page, 'Enter');
+    await page.waitForFunction(() => Module.korvanex.exitStatus !== null, {timeout: 10000});
+    assert.equal(await page.evaluate(() => Module.korvanex.exitStatus), expected.status,
+                 'the exit status');
+    await game.sleep(200);
+    assert.deepEqual((await differingPixels(page, expected.shot)).slice(0, 5), [],
+                     'the screen after EXIT');
+    assert.equal(await page.$eval('#ended', element => element.hidden), false,
+                 'the page says the game has ended');
+    assert.deepEqual(await page.evaluate(() => Module.korvanex.tones), expected.tones,
+                     'the speaker\'s changes, in order');
+    assertNoProblems(problems);
+  });
+});
 
 test('a frame of play lasts as long as in the simulator, without drift', {timeout: 90000},
      async () => {

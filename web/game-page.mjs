@@ -76,10 +76,12 @@ export async function launchBrowser(profile) {
   });
 }
 
-// Opens the game; `query` such as "record&clock=1000000000". The page's problems are
+// Opens the game; `query` such as "record&clock=1000000000", in a page of the given size (or
+// the browser's). The page's problems are
 // collected in `problems`: errors, failed requests and requests beyond the page's files.
-export async function openGame(browser, server, query = '') {
+export async function openGame(browser, server, query = '', viewport = null) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const problems = [];
   const requests = [];
   page.on('pageerror', error => problems.push(`page error: ${error.message}`));
