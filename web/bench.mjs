@@ -61,6 +61,44 @@ const compressed = ['korvanex.html', 'korvanex.js', 'korvanex.wasm'].map(
 figures['compressed size (KB): html, js, wasm, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));
 
+// For comparison: a bare page that sends a whole canvas of the game's size to the screen 25
+// times a second, which is about what a browser drawing without a graphics card costs at least.
+const referencePage = `<!doctype html><html><head><link rel="icon" href="data:,"><style>
+  html, body { margin: 0; height: 100%; background: #000; }
+  canvas { width: 100%; height: 100%; display: block; }</style></head><body><canvas></canvas>
+  <script>
+    const canvas = document.querySelector('canvas');
+    canvas.width = canvas.clientWidth * devicePixelRatio;
+    canvas.height = canvas.clientHeight * devicePixelRatio;
+    const context = canvas.getContext('2d', {alpha: false});
+    const image = new ImageData(canvas.width, canvas.height);
+    let frame = 0;
+    setInterval(() => {
+      image.data.fill(++frame & 255);
+      context.putImageData(image, 0, 0);
+    }, 40);
+  </script></body></html>`;
+
+async function referenceProcessorUse(browser) {
+  const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
+  writeFileSync(join(directory, 'korvanex.html'), referencePage);
+  const reference = await game.startServer(directory);
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${reference.url}korvanex.html`);
+    await game.sleep(1000);
+    const pid = browser.process().pid;
+    const before = processorTime(pid), start = Date.now();
+    await game.sleep(5000);
+    const use = (processorTime(pid) - before) / ((Date.now() - start) / 1000);
+    await page.close();
+    return use;
+  } finally {
+    reference.stop();
+    rmSync(directory, {recursive: true, force: true});
+  }
+}
+
 const server = await game.startServer();
 const profile = game.newProfile();
 const browser = await game.launchBrowser(profile);
@@ -78,8 +116,7 @@ try {
 
   // A wave played without a key, the browser's processor time measured over its middle.
   const {page} = await game.openGame(browser, server, 'record&clock=1000000000');
-  await game.waitForPicture(page);
-  await game.tap(page, 'Enter');
+  await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
   await game.sleep(2000);
   const pid = browser.process().pid;
   const before = processorTime(pid), start = Date.now();
@@ -93,17 +130,20 @@ try {
     latencies: Module.korvanex.soundLatencies,
     sound: Module.korvanex.sound,
   }));
-  const frames = ends.slice(1).map((t, i) => t - ends[i]).filter(length => length > 20 && length < 80);
-  const sorted = [...frames].sort((a, b) => a - b);
-  figures['play frames at speed 400 (ms): count, mean, median, p99, longest'] = [
-    frames.length, round(frames.reduce((a, b) => a + b) / frames.length, 2),
+  const run = game.longestRunOfFrames(ends, 40);
+  const sorted = run.slice(1).map((t, i) => t - run[i]).sort((a, b) => a - b);
+  figures['play frames at speed 400 (ms): count, mean, median, p99, longest'] = sorted.length ? [
+    sorted.length, round((run[run.length - 1] - run[0]) / sorted.length, 2),
     round(percentile(sorted, 0.5)), round(percentile(sorted, 0.99)), round(sorted[sorted.length - 1]),
-  ];
+  ] : 'no frames';
   const waits = [...latencies].sort((a, b) => a - b).map(seconds => seconds * 1000);
   figures[`sound latency (ms, ${sound}; queue and device): median, longest; samples starved`] =
       waits.length ? [round(percentile(waits, 0.5)), round(waits[waits.length - 1]), starved] :
                      'no sound';
   await page.close();
+
+  figures['the same for a bare page painting its whole canvas 25 times a second'] =
+      round((await referenceProcessorUse(browser)) * 100);
 
   const detection = await game.openGame(browser, server, 'clock=1000000000');
   await game.waitForPicture(detection.page);

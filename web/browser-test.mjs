@@ -129,25 +129,14 @@ function assertNoProblems(problems) {
 
 // The page plays the simulator's game: keys given only where the game waits for them (the
 // first on the speed screen, whose ENTER ends it whenever it comes), so the two runs meet.
-const toMenu = ['ENTER', 'ENTER'];  // the speed screen, the logo screen; then the intro
+const toMenu = game.toMenu;
 const scripts = [
   {name: 'through the intro to the main menu', keys: toMenu},
   {name: 'a wave from the menu to its game over', keys: [...toMenu, 'SPACE']},
   {name: 'the wave again with CTRL after the game over', keys: [...toMenu, 'SPACE', 'CTRL']},
   {name: 'the sounds turned off in the menu', keys: [...toMenu, 'DOWN', 'SPACE']},
 ];
-const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DOWN: 'ArrowDown'};
 const simulatedGap = 60;  // seconds of the simulator's time between two keys
-
-// The first key on the speed screen, each of the others once the game waits for a key.
-async function typeWhereTheGameWaits(page, keys) {
-  await game.waitForPicture(page);
-  await game.sleep(300);
-  for (const [i, key] of keys.entries()) {
-    if (i > 0) await game.waitForKeyWait(page);
-    await game.tap(page, pageKeys[key]);
-  }
-}
 
 for (const script of scripts) {
   test(`the same game as the simulator: ${script.name}`, {timeout: 150000}, async () => {
@@ -157,7 +146,7 @@ for (const script of scripts) {
     await onNewProfile(async launch => {
       const browser = await launch();
       const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-      await typeWhereTheGameWaits(page, script.keys);
+      await game.typeWhereTheGameWaits(page, script.keys);
       await game.waitForKeyWait(page);
       const tones = await page.evaluate(() => Module.korvanex.tones);
       assert.deepEqual(tones, expected.tones, 'the speaker\'s changes, in order');
@@ -178,7 +167,7 @@ test('EXIT leaves its closing screen on the page', {timeout: 150000}, async () =
     // Large enough for three canvas pixels to each of the text screen's.
     const {page, problems} =
         await game.openGame(browser, server, `record&clock=${clock}`, {width: 2000, height: 1600});
-    await typeWhereTheGameWaits(page, keys);
+    await game.typeWhereTheGameWaits(page, keys);
     await game.waitForKeyWait(page);
     assert.deepEqual((await differingPixels(page, expected.shot)).slice(0, 5), [],
                      'the closing screen');
@@ -204,22 +193,11 @@ test('a frame of play lasts as long as in the simulator, without drift', {timeou
        await onNewProfile(async launch => {
          const browser = await launch();
          const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-         await typeWhereTheGameWaits(page, [...toMenu, 'SPACE']);
+         await game.typeWhereTheGameWaits(page, [...toMenu, 'SPACE']);
          await page.evaluate(() => Module.korvanex.frameEnds = []);
          await game.waitForKeyWait(page);
          const ends = await page.evaluate(() => Module.korvanex.frameEnds);
-         // The longest run of frames of about the play's length.
-         let run = [], longest = [];
-         for (let i = 1; i < ends.length; ++i) {
-           const length = ends[i] - ends[i - 1];
-           if (length > period * 0.5 && length < period * 1.5) {
-             if (!run.length) run.push(ends[i - 1]);
-             run.push(ends[i]);
-           } else {
-             run = [];
-           }
-           if (run.length > longest.length) longest = run;
-         }
+         const longest = game.longestRunOfFrames(ends, period);
          assert.ok(longest.length > 100, `a run of ${longest.length} frames`);
          const lengths = longest.slice(1).map((t, i) => t - longest[i]).sort((a, b) => a - b);
          const median = lengths[lengths.length >> 1];

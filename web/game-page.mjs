@@ -127,3 +127,34 @@ export async function tap(page, key) {
   await sleep(100);
   await page.keyboard.up(key);
 }
+
+// The simulator's key names as the page's keyboard has them.
+export const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DOWN: 'ArrowDown'};
+// From the start to the main menu: the speed screen, the logo screen; then the intro.
+export const toMenu = ['ENTER', 'ENTER'];
+
+// The first key on the speed screen, each of the others once the game waits for a key.
+export async function typeWhereTheGameWaits(page, keys) {
+  await waitForPicture(page);
+  await sleep(300);
+  for (const [i, key] of keys.entries()) {
+    if (i > 0) await waitForKeyWait(page);
+    await tap(page, pageKeys[key]);
+  }
+}
+
+// The longest run of consecutive delays, by their ends, that last about `period` each.
+export function longestRunOfFrames(ends, period) {
+  let run = [], longest = [];
+  for (let i = 1; i < ends.length; ++i) {
+    const length = ends[i] - ends[i - 1];
+    if (length > period * 0.5 && length < period * 1.5) {
+      if (!run.length) run.push(ends[i - 1]);
+      run.push(ends[i]);
+    } else {
+      run = [];
+    }
+    if (run.length > longest.length) longest = run;
+  }
+  return longest;
+}
