@@ -29,8 +29,9 @@ export const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, 
 
 // The server on a free port: {url, stop()}.
 export async function startServer(directory = webBuild) {
-  const server = spawn(process.execPath, [join(here, 'serve.mjs'), directory, '0'],
-                       {stdio: ['ignore', 'pipe', 'inherit']});
+  const server = spawn(process.execPath,
+                       [join(here, 'serve.mjs'), directory, '0', '--until-stdin-ends'],
+                       {stdio: ['pipe', 'pipe', 'inherit']});
   const url = await within(10000, new Promise((resolveUrl, reject) => {
     let seen = '';
     server.stdout.on('data', chunk => {
@@ -63,6 +64,7 @@ export async function launchBrowser(profile) {
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-dev-shm-usage',
     `--user-data-dir=${profile}`, '--window-size=1024,800',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');

@@ -1,5 +1,7 @@
-// A static web server for the built page, on 127.0.0.1: `node serve.mjs DIR [PORT]`.
-// It prints "serving http://127.0.0.1:PORT/" once it listens (port 0: any free port).
+// A static web server for the built page, on 127.0.0.1: `node serve.mjs DIR [PORT]
+// [--until-stdin-ends]`. It prints "serving http://127.0.0.1:PORT/" once it listens (port 0: any
+// free port). With --until-stdin-ends it stops when its standard input closes, as it does when
+// the program that started it ends, however it ends.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import {extname, join, normalize, resolve} from 'node:path';
@@ -30,3 +32,7 @@ const server = createServer(async (request, response) => {
 server.listen(port, '127.0.0.1', () => {
   console.log(`serving http://127.0.0.1:${server.address().port}/`);
 });
+if (process.argv.includes('--until-stdin-ends')) {
+  process.stdin.on('end', () => process.exit(0));
+  process.stdin.resume();
+}
