@@ -187,16 +187,7 @@ TEST_F(Menu, EachSelectionStepsItsSettingAndWritesTheFileAtOnce) {
     }
 }
 
-// Whether the music loader reads the tunes' files yet.
-bool music_loader_reads_files(const std::filesystem::path& directory) {
-    TestMachine t(in_directory(directory, data_directory));
-    game.mika_musa = 2;
-    t.run(lue_muza);
-    return !events_of(t.trace_lines(), "file").empty();
-}
-
 TEST_F(Menu, AHeldSpaceOnTheMusicLineWritesEachStepThenLoadsItsTune) {
-    if (!music_loader_reads_files(dir.path())) GTEST_SKIP() << "the music loader reads no file";
     settings.mika_musa = 1;
     // SPACE held on the music line: five steps, round to NO MUSIC and on to BATTLE.
     run("0.05 tap DOWN\n0.35 tap DOWN\n0.65 down SPACE\n1.31 up SPACE\n", 2);
@@ -210,7 +201,8 @@ TEST_F(Menu, AHeldSpaceOnTheMusicLineWritesEachStepThenLoadsItsTune) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         ASSERT_LT(at, files.size());
         EXPECT_EQ(name_of(files[at]), "korvanex.snd");
-        EXPECT_EQ(bytes_of(files[at]), (Bytes{6, 4, static_cast<std::uint8_t>(2 + step % 5), 1}));
+        EXPECT_EQ(bytes_of(files[at]),
+                  (Bytes{6, 4, static_cast<std::uint8_t>(1 + (step + 1) % 5), 1}));
         ++at;
         if (!tunes[step]) continue;
         ASSERT_LT(at, files.size());

@@ -41,7 +41,9 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
         EXPECT_NE(lines[i].find(R"("op":"read")"), std::string::npos) << lines[i];
     EXPECT_NE(lines[checked].find(R"("mode":"menu")"), std::string::npos) << lines[checked];
     const auto modes = events_of(lines, "mode");
-    const auto game_overs = events_of(lines, "console");
+    std::vector<std::string> game_overs;  // a cleared wave also prints, but goes on in play
+    for (const std::string& line : events_of(lines, "console"))
+        if (line.find("GAME OVER") != std::string::npos) game_overs.push_back(line);
     ASSERT_GE(game_overs.size(), 2u) << "the outer loop did not go round";
     ASSERT_GE(modes.size(), 2 + 3 * game_overs.size());
     for (std::size_t pass = 0; pass < game_overs.size(); ++pass) {
@@ -51,7 +53,6 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
             EXPECT_NE(line.find(std::string(R"("mode":")") + expected[i]), std::string::npos)
                 << "pass " << pass << ": " << line;
         }
-        EXPECT_NE(game_overs[pass].find("GAME OVER"), std::string::npos);
         EXPECT_LT(time_of(modes[3 + 3 * pass]), time_of(game_overs[pass]));
         EXPECT_GT(time_of(modes[4 + 3 * pass]), time_of(game_overs[pass]));
     }
