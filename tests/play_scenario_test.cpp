@@ -11,9 +11,10 @@
 namespace {
 
 // How a game is started from the program's first moment, through every screen before play:
-// the speed screen (ENTER); the logo and the intro, which go straight on for now; the main
-// menu, which for now chooses GAME at once; and for the practice course its welcome screen
-// (ENTER). This is the one place that knows those screens: change it when they change.
+// ENTER held through the speed screen and the logo screen; SPACE held through the intro (about
+// 8 s at the speed 400), which chooses GAME as soon as the main menu shows; for the practice
+// course ENTER on its welcome screen. SPACE is let go once the first wave is being played.
+// This is the one place that knows those screens: change it when they change.
 struct GameStart {
     std::string keys;
     double playing;  // a time by which the first wave is being played
@@ -27,8 +28,9 @@ struct GameStart {
 };
 
 GameStart game_start(bool practice = false) {
-    GameStart start{"0 down ENTER\n0.000001 up ENTER\n", 1.0};
-    if (practice) start.keys += "0.5 tap ENTER\n";
+    GameStart start{"0 down ENTER\n1 up ENTER\n1 down SPACE\n", 11};
+    if (practice) start.keys += "10 down ENTER\n10.05 up ENTER\n";
+    start.keys += start.after(0, "up SPACE");
     return start;
 }
 
@@ -56,7 +58,7 @@ struct Scenario {
 
 // A player who holds SPACE and sweeps the ship from side to side.
 std::string sweeping_player(const GameStart& start, double seconds) {
-    std::string keys = start.keys + start.after(0, "down SPACE");
+    std::string keys = start.keys + start.after(0.01, "down SPACE");
     bool right = true;
     for (double t = 0; t < seconds; t += 1.6, right = !right) {
         keys += start.after(t, right ? "down RIGHT" : "down LEFT");
@@ -67,7 +69,8 @@ std::string sweeping_player(const GameStart& start, double seconds) {
 
 TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
     ScratchDirectory dir;
-    Scenario s(dir.path(), sweeping_player(game_start(), 120), 120);
+    const GameStart start = game_start();
+    Scenario s(dir.path(), sweeping_player(start, 120), start.playing + 120);
     // Wave 49 comes only once all ten explosions of wave 48 have ended.
     EXPECT_GT(game.alienwave, 48) << "the first wave was never cleared";
     const std::size_t pause = s.find(R"("text":"\nAliens ahead...\n")");
