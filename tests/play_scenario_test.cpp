@@ -12,9 +12,10 @@ namespace {
 
 // How a game is started from the program's first moment, through every screen before play:
 // ENTER held through the speed screen and the logo screen; SPACE held through the intro (about
-// 8 s at the speed 400), which chooses GAME as soon as the main menu shows; for the practice
-// course ENTER on its welcome screen. SPACE is let go once the first wave is being played.
-// This is the one place that knows those screens: change it when they change.
+// 8 s at the speed 400), which chooses GAME as soon as the main menu shows (at about 9.3 s);
+// SPACE is let go once the first wave is being played, or for the practice course before the
+// ENTER of its welcome screen, so that no missile of the first frames sets off a hint. This is
+// the one place that knows those screens: change it when they change.
 struct GameStart {
     std::string keys;
     double playing;  // a time by which the first wave is being played
@@ -29,8 +30,8 @@ struct GameStart {
 
 GameStart game_start(bool practice = false) {
     GameStart start{"0 down ENTER\n1 up ENTER\n1 down SPACE\n", 11};
-    if (practice) start.keys += "10 down ENTER\n10.05 up ENTER\n";
-    start.keys += start.after(0, "up SPACE");
+    start.keys +=
+        practice ? "9.9 up SPACE\n10 down ENTER\n10.05 up ENTER\n" : start.after(0, "up SPACE");
     return start;
 }
 
