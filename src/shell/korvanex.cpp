@@ -14,8 +14,9 @@
 #include "platform/runtime.h"
 #include "play/peligame.h"
 #include "shell/data_check.h"
-#include "shell/settings.h"
+#include "sound/music.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void start_up() {
     sprite_read("alien6.dat", 7);
     alkudemo();
     read_settings();
+    lue_muza();
 }
 
 // One pass: the menu if play left for it, then the wave that comes next, played once.
