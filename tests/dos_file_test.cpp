@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "child_process.h"
 #include "platform/dos_file.h"
 #include "test_machine.h"
 
@@ -59,22 +61,39 @@ TEST(DosFile, WritingTurnsLineFeedsIntoPairsAndTracesTheBytes) {
 }
 
 TEST(DosFile, AFailedWriteSaysSoAndLeavesTheOldFile) {
+    // The old file stands in a directory the writer may not change: only a writer that
+    // truncated it in place could get past that.
     ScratchDirectory dir;
-    write_file(dir.path() / "korvanex.sav", {50});
-    const std::filesystem::path missing = dir.path() / "no such directory";
-    TestMachine t(in_directory(missing));
-    bool written = true;
-    t.run([&] {
-        platform::DosFile file;
-        file.open_for_writing("korvanex.sav");
-        file.put(60);
-        written = file.close();
+    const std::filesystem::path file = dir.path() / "korvanex.sav";
+    write_file(file, {50});
+    ::chmod(file.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+    enum Outcome { as_expected, no_user, written, not_traced, old_file_changed };
+    const int outcome = run_in_child([&] {
+        if (!drop_root()) return no_user;
+        TestMachine t(in_directory(dir.path()));
+        bool closed = true;
+        t.run([&] {
+            platform::DosFile writer;
+            writer.open_for_writing("korvanex.sav");
+            writer.put(60);
+            closed = writer.close();
+        });
+        if (closed) return written;
+        if (t.trace_lines() !=
+            std::vector<std::string>{
+                R"({"t":0.000000,"ev":"file","name":"korvanex.sav","op":"write","bytes":[60],"failed":true})"})
+            return not_traced;
+        return read_file(file) == Bytes{50} ? as_expected : old_file_changed;
     });
-    EXPECT_FALSE(written);
-    EXPECT_EQ(read_file(dir.path() / "korvanex.sav"), Bytes{50});
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(outcome, as_expected) << "0 as expected, 1 could not give up root, 2 it said "
+                                       "written, 3 the trace did not say failed, 4 the old "
+                                       "file changed; -1 killed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(DosFile, ReadsLookInTheCurrentDirectoryThenTheDataDirectory) {
+TEST(DosFile, DataFilesAreLookedForInTheCurrentDirectoryThenTheDataDirectory) {
     ScratchDirectory current, data;
     write_file(data.path() / "alien.dat", {47, 48});
     write_file(data.path() / "alus.dat", {47});
@@ -82,11 +101,11 @@ TEST(DosFile, ReadsLookInTheCurrentDirectoryThenTheDataDirectory) {
     TestMachine t(in_directory(current.path(), data.path()));
     t.run([] {
         platform::DosFile file;
-        EXPECT_TRUE(file.open_for_reading("alus.dat"));
+        EXPECT_TRUE(file.open_data_file("alus.dat"));
         EXPECT_EQ(file.get(), 62);
-        EXPECT_TRUE(file.open_for_reading("alien.dat"));
+        EXPECT_TRUE(file.open_data_file("alien.dat"));
         EXPECT_EQ(file.get(), 47);
-        EXPECT_FALSE(file.open_for_reading("waves.rkk"));
+        EXPECT_FALSE(file.open_data_file("waves.rkk"));
         EXPECT_EQ(file.get(), platform::DosFile::end_of_data);
     });
     const auto lines = t.trace_lines();
