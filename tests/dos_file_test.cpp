@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "child_process.h"
 #include "platform/dos_file.h"
@@ -22,21 +23,28 @@ TEST(DosFile, ReadingDropsCarriageReturnsAndStopsAtTheEndMark) {
         {{13, 26, 66}, {}},
         {{255, 0, 62}, {255, 0, 62}},
     };
+    // A pair of carriage returns across the edge of a block of reading.
+    Bytes across(65535, 'a');
+    across.insert(across.end(), {13, 13, 10});
+    Bytes read_across(65535, 'a');
+    read_across.insert(read_across.end(), {13, 10});
+    const Case across_blocks[] = {{across, read_across}};
     ScratchDirectory dir;
-    for (const Case& c : cases) {
-        write_file(dir.path() / "data.dat", c.on_disk);
-        TestMachine t(in_directory(dir.path()));
-        Bytes read;
-        t.run([&] {
-            platform::DosFile file;
-            ASSERT_TRUE(file.open_for_reading("data.dat"));
-            for (int byte; (byte = file.get()) != platform::DosFile::end_of_data;)
-                read.push_back(static_cast<std::uint8_t>(byte));
-            EXPECT_EQ(file.get(), platform::DosFile::end_of_data);
-            file.close();
-        });
-        EXPECT_EQ(read, c.read);
-    }
+    for (const auto& table : {std::span<const Case>(cases), std::span<const Case>(across_blocks)})
+        for (const Case& c : table) {
+            write_file(dir.path() / "data.dat", c.on_disk);
+            TestMachine t(in_directory(dir.path()));
+            Bytes read;
+            t.run([&] {
+                platform::DosFile file;
+                ASSERT_TRUE(file.open_for_reading("data.dat"));
+                for (int byte; (byte = file.get()) != platform::DosFile::end_of_data;)
+                    read.push_back(static_cast<std::uint8_t>(byte));
+                EXPECT_EQ(file.get(), platform::DosFile::end_of_data);
+                file.close();
+            });
+            EXPECT_EQ(read, c.read);
+        }
 }
 
 TEST(DosFile, WritingTurnsLineFeedsIntoPairsAndTracesTheBytes) {
@@ -112,6 +120,41 @@ TEST(DosFile, DataFilesAreLookedForInTheCurrentDirectoryThenTheDataDirectory) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2],
               R"({"t":0.000000,"ev":"file","name":"waves.rkk","op":"read","missing":true})");
+}
+
+TEST(DosFile, SkippingPastAMarkReadsAsByteByByteWould) {
+    struct Case {
+        std::int64_t hole;  // bytes of a sparse file's hole before the data
+        Bytes on_disk;
+        bool found;
+        int next;  // the byte read after the mark
+    };
+    const Case cases[] = {
+        {0, {1, 2, '!', 7}, true, 7},
+        {0, {13, '!', 13, 13, 8}, true, 13},  // the carriage returns after the mark count anew
+        {0, {1, 26, '!', 7}, false, -1},      // 26 ends the data first
+        {0, {1, 2, 3}, false, -1},
+        {0, {}, false, -1},
+        {std::int64_t{3} << 30, {'!', 9}, true, 9},  // passed over without reading 3 GiB
+        {std::int64_t{3} << 30, {}, false, -1},
+    };
+    ScratchDirectory dir;
+    for (const Case& c : cases) {
+        const std::filesystem::path path = dir.path() / "waves.rkk";
+        write_file(path, {});
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.hole));
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(c.on_disk.data()),
+                   static_cast<std::streamsize>(c.on_disk.size()));
+        TestMachine t(in_directory(dir.path()));
+        t.run([&] {
+            platform::DosFile file;
+            ASSERT_TRUE(file.open_data_file("waves.rkk"));
+            EXPECT_EQ(file.skip_past('!'), c.found) << "hole " << c.hole;
+            EXPECT_EQ(file.get(), c.next) << "hole " << c.hole;
+            EXPECT_EQ(file.failure(), "");
+        });
+    }
 }
 
 }  // namespace

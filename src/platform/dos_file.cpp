@@ -242,7 +242,8 @@ bool DosFile::refill(bool skip_holes) {
         if (data >= 0) {
             offset_ = data;
         } else if (errno == ENXIO) {
-            return false;  // nothing but a hole up to the end
+            offset_ = ::lseek(descriptor_, 0, SEEK_END);  // nothing but a hole up to the end
+            return false;
         }
     }
     for (;;) {
