@@ -216,7 +216,7 @@ bool DosFile::open_in(const std::string& name, bool data_file) {
         descriptor_ = open_regular_file(found_at_, failure_);
     }
     const bool found = descriptor_ >= 0;
-    if (found && !block_) block_ = std::make_unique<std::uint8_t[]>(block_size);
+    if (found && !block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
     machine().report_file_read(name, found);
     name_ = name;
     offset_ = 0;
