@@ -151,7 +151,8 @@ Start start_with(const std::string& name, Damage damage) {
     start.child = start_child([&] {
         ::dup2(said[1], STDERR_FILENO);
         if (damage == Damage::unreadable && !drop_root()) return 9;
-        platform::VirtualSetup setup = setup_with_keys("0 tap ENTER\n", 0.2);
+        // ENTER through the speed screen and the logo; SPACE chooses GAME after the intro.
+        platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n0 down SPACE\n", 9.6);
         setup.machine.current_directory = dir;
         // The installed copies stand behind every damaged one, and are never used for it.
         if (damage == Damage::missing) setup.machine.data_directory.clear();

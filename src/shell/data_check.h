@@ -10,10 +10,12 @@ class DosFile;
 
 // Every data file the game reads: each must be there and readable, and the wave table must
 // hold an entry for every wave the game can reach. A picture shorter than its picture is no
-// fault: the game leaves the rest of its slot as it was.
+// fault: the game leaves the rest of its slot as it was; a short tune plays over what the
+// table held before.
 inline constexpr const char* required_files[] = {
-    "brimwold.dat", "alus.dat",   "alusdam1.dat", "alusdam2.dat", "alusdam3.dat", "alien.dat",
-    "alien2.dat",   "alien3.dat", "alien4.dat",   "alien5.dat",   "alien6.dat",   "waves.rkk",
+    "brimwold.dat", "alus.dat",     "alusdam1.dat", "alusdam2.dat", "alusdam3.dat", "alien.dat",
+    "alien2.dat",   "alien3.dat",   "alien4.dat",   "alien5.dat",   "alien6.dat",   "waves.rkk",
+    "muspop.dat",   "musarabi.dat", "muscurse.dat", "musgrazy.dat",
 };
 
 // The wave table's faults, in the words of the start-up check: an empty text when every wave
