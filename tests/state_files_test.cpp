@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -169,43 +170,77 @@ TEST(StateFileWrites, OnAFullFileSystemTheWriteFailsAndTheOldFileStays) {
 }
 
 TEST(StateFileWrites, AKillAtAnyMomentLeavesTheOldFileOrTheNewOneWhole) {
+    // Each state file rewritten for ever by the game's own writer, until the kill.
     struct Case {
         const char* name;
-        Bytes first, second;
+        Bytes old;
+        std::vector<Bytes> written;  // what the writer writes, in turn
+        std::function<void(int)> write;
     };
+    Bytes speed_with_a_line_end(20002, '-');
+    speed_with_a_line_end[20000] = 13;  // dropped
+    speed_with_a_line_end[20001] = 10;  // counts: 20001
     const Case cases[] = {
-        {"speed.spa", Bytes(20000, 45), Bytes(30000, 45)},
-        {"korvanex.snd", {6, 4, 2, 1}, {5, 1, 3, 25}},
-        {"korvanex.sav", {50}, {110}},
+        {"speed.spa",
+         speed_with_a_line_end,
+         {Bytes(20001, '-')},
+         [](int i) {
+             if (i == 0) {
+                 setkeyhandler();
+                 enter_menu_screen();
+             }
+             saada_nopeus();
+         }},
+        {"korvanex.snd",
+         {6, 4, 2, 1},
+         {{5, 4, 2, 1}, {6, 4, 2, 1}},
+         [](int i) {
+             game.aani = i % 2;
+             game.hardnes = 3;
+             game.mika_musa = 2;
+             write_settings();
+         }},
+        {"korvanex.sav",
+         {50},
+         {{110}, {50}},
+         [](int i) {
+             game.alienwave = i % 2 ? 50 : 110;
+             write_saved_wave();
+         }},
     };
     std::mt19937 random(12345);
     int temporaries_left = 0;
     for (const Case& c : cases) {
         ScratchDirectory dir;
-        write_file(dir.path() / c.name, c.first);
+        write_file(dir.path() / c.name, c.old);
         for (int kill = 0; kill < 40; ++kill) {
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
             const pid_t child = start_child([&] {
-                TestMachine t(in_directory(dir.path()));
+                platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n", 1e6);
+                setup.machine.current_directory = dir.path();
+                TestMachine t(setup);
                 t.run([&] {
                     for (int i = 0;; ++i) {
-                        write_through_dos_file(c.name, i % 2 ? c.first : c.second);
+                        c.write(i);
                         if (i == 0) (void)!::write(ready[1], "w", 1);
                     }
                 });
                 return 0;
             });
             ::close(ready[1]);
+            pollfd started{ready[0], POLLIN, 0};
+            ASSERT_EQ(::poll(&started, 1, 10000), 1) << "the writer did not start";
             char byte = 0;
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer did not start";
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer ended before its first write";
             ::close(ready[0]);
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
             ::kill(child, SIGKILL);
             ASSERT_EQ(wait_for_child(child), -1);
 
             const Bytes now = read_file(dir.path() / c.name);
-            ASSERT_TRUE(now == c.first || now == c.second)
+            ASSERT_TRUE(now == c.old ||
+                        std::find(c.written.begin(), c.written.end(), now) != c.written.end())
                 << c.name << " after kill " << kill << " holds " << now.size() << " bytes";
             temporaries_left += static_cast<int>(names_in(dir.path()).size()) - 1;
             start_the_game_in(dir.path());
