@@ -1,54 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
-#include "display/screens.h"
-#include "display/sprites.h"
-#include "input/keyboard.h"
 #include "menu/intro.h"
 #include "menu/logo_screen.h"
-#include "screen_checks.h"
-#include "test_machine.h"
+#include "menu_screen_run.h"
 
 namespace {
 
 constexpr std::int32_t black = 0, blue = 1, cyan = 3, red = 4, magenta = 5, light_grey = 7,
                        light_blue = 9, light_red = 12, yellow = 14;
 
-// A routine of the start-up on the menu screen at a speed, with the ship and the aliens in
-// their slots; the screen is taken at each of the given times.
-class StartUpScreens : public ::testing::Test {
-  protected:
-    void run(void (*routine)(), std::int32_t speed, const std::string& keys, double until,
-             const std::vector<double>& times = {}) {
-        platform::VirtualSetup setup = setup_with_keys(keys, until);
-        for (const double t : times)
-            setup.screenshots.push_back({seconds(t), "unused.png"});
-        machine = std::make_unique<TestMachine>(setup);
-        machine->run([&] {
-            setkeyhandler();
-            enter_menu_screen();
-            sprite_read("alus.dat", 1);
-            sprite_read("alien3.dat", 4);
-            game.nopee = speed;
-            started = platform::machine().now();
-            routine();
-            ended = platform::machine().now();
-        });
-    }
-
-    platform::Picture shot(std::size_t i) const {
-        return picture_of(machine->machine.screenshots().at(i).second);
-    }
-    platform::Picture screen() const { return machine->machine.screen.picture(); }
-
-    std::unique_ptr<TestMachine> machine;
-    std::int64_t started = -1, ended = -1;
-};
-
-using LogoScreen = StartUpScreens;
-using Intro = StartUpScreens;
+using LogoScreen = MenuScreenRun;
+using Intro = MenuScreenRun;
 
 TEST_F(LogoScreen, WithEnterAlreadyDownPressEnterIsNeverDrawn) {
     // At 0.4 s the screen waits its 20 x nopee; the second look comes between the end of that

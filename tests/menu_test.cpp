@@ -187,6 +187,18 @@ TEST_F(Menu, EachSelectionStepsItsSettingAndWritesTheFileAtOnce) {
     }
 }
 
+TEST_F(Menu, ASettingsFileThatCannotBeWrittenIsSaidAndTheChangeHoldsForTheRun) {
+    std::filesystem::create_directory(dir.path() / "korvanex.snd");  // nothing can replace it
+    testing::internal::CaptureStderr();
+    run(select_row(3), 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "korvanex: could not write korvanex.snd; the settings hold for this run only\n");
+    EXPECT_EQ(game.hardnes, 2);
+    EXPECT_EQ(text_mismatch(screen(), 20, 100, "DIFFICULTY: Skilled pilot", 2, 0), "");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "korvanex.snd"));
+}
+
 TEST_F(Menu, AHeldSpaceOnTheMusicLineWritesEachStepThenLoadsItsTune) {
     settings.mika_musa = 1;
     // SPACE held on the music line: five steps, round to NO MUSIC and on to BATTLE.
