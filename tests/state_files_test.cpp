@@ -17,7 +17,7 @@
 #include "input/speed_screen.h"
 #include "platform/dos_file.h"
 #include "shell/korvanex.h"
-#include "shell/settings.h"
+#include "state/settings_files.h"
 #include "test_machine.h"
 
 namespace {

@@ -217,7 +217,8 @@ TEST_F(WaveEndings, EnterHeldThroughAClosingSequenceRunsItOnItsDelaysAlone) {
         TestMachine& t = keyed("0 down ENTER\n");
         game.alienwave = c.alienwave;
         game.aani = c.aani;
-        game.ammuslaskuri = 700;
+        // The final wave counts its frames here; elsewhere this names the latest missile.
+        game.ammuslaskuri = c.alienwave == 99 ? 700 : 0;
         if (c.alienwave == 114) {
             game.monta = 1;
             game.posahdus[0] = {150, 60, 7};  // its last frame
