@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "display/screens.h"
 #include "display/sprites.h"
-#include "input/keyboard.h"
 #include "menu/help_pages.h"
-#include "screen_checks.h"
-#include "test_machine.h"
+#include "menu_screen_run.h"
 
 namespace {
 
@@ -28,37 +23,13 @@ std::string sprite_mismatch(const platform::Picture& screen, const Sprite& p) {
     return picture_mismatch(screen, p.x, p.y, sprite_slot(p.slot), size, size, 2, 0);
 }
 
-// The help pages as the menu runs them: on the menu screen at the speed 400, with the game's
-// pictures in their slots; the screen is taken at each of the given times.
-class HelpPages : public ::testing::Test {
+// The help pages as the menu runs them, at the speed 400.
+class HelpPages : public MenuScreenRun {
   protected:
     void run(const std::string& keys, double until, const std::vector<double>& times,
              const std::function<void()>& before = {}) {
-        platform::VirtualSetup setup = setup_with_keys(keys, until);
-        for (const double t : times)
-            setup.screenshots.push_back({seconds(t), "unused.png"});
-        machine = std::make_unique<TestMachine>(setup);
-        machine->run([&] {
-            setkeyhandler();
-            enter_menu_screen();
-            const char* files[] = {"alus.dat",   "alien.dat",  "alien2.dat", "alien3.dat",
-                                   "alien4.dat", "alien5.dat", "alien6.dat"};
-            for (int slot = 1; slot <= 7; ++slot)
-                sprite_read(files[slot - 1], slot);
-            game.nopee = 400;
-            if (before) before();
-            started = platform::machine().now();
-            help_pages();
-            ended = platform::machine().now();
-        });
+        MenuScreenRun::run(help_pages, 400, keys, until, times, before);
     }
-
-    platform::Picture shot(std::size_t i) const {
-        return picture_of(machine->machine.screenshots().at(i).second);
-    }
-
-    std::unique_ptr<TestMachine> machine;
-    std::int64_t started = -1, ended = -1;
 };
 
 TEST_F(HelpPages, EnterHeldRunsThroughEveryPageWithoutItsWaitElement) {

@@ -1,54 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
-#include "display/screens.h"
-#include "display/sprites.h"
-#include "input/keyboard.h"
 #include "menu/intro.h"
 #include "menu/logo_screen.h"
-#include "screen_checks.h"
-#include "test_machine.h"
+#include "menu_screen_run.h"
 
 namespace {
 
 constexpr std::int32_t black = 0, blue = 1, cyan = 3, red = 4, magenta = 5, light_grey = 7,
                        light_blue = 9, light_red = 12, yellow = 14;
 
-// A routine of the start-up on the menu screen at a speed, with the ship and the aliens in
-// their slots; the screen is taken at each of the given times.
-class StartUpScreens : public ::testing::Test {
-  protected:
-    void run(void (*routine)(), std::int32_t speed, const std::string& keys, double until,
-             const std::vector<double>& times = {}) {
-        platform::VirtualSetup setup = setup_with_keys(keys, until);
-        for (const double t : times)
-            setup.screenshots.push_back({seconds(t), "unused.png"});
-        machine = std::make_unique<TestMachine>(setup);
-        machine->run([&] {
-            setkeyhandler();
-            enter_menu_screen();
-            sprite_read("alus.dat", 1);
-            sprite_read("alien3.dat", 4);
-            game.nopee = speed;
-            started = platform::machine().now();
-            routine();
-            ended = platform::machine().now();
-        });
-    }
-
-    platform::Picture shot(std::size_t i) const {
-        return picture_of(machine->machine.screenshots().at(i).second);
-    }
-    platform::Picture screen() const { return machine->machine.screen.picture(); }
-
-    std::unique_ptr<TestMachine> machine;
-    std::int64_t started = -1, ended = -1;
-};
-
-using LogoScreen = StartUpScreens;
-using Intro = StartUpScreens;
+using LogoScreen = MenuScreenRun;
+using Intro = MenuScreenRun;
 
 TEST_F(LogoScreen, WithEnterAlreadyDownPressEnterIsNeverDrawn) {
     // At 0.4 s the screen waits its 20 x nopee; the second look comes between the end of that
@@ -84,11 +48,9 @@ std::string circle_mismatch(const platform::Picture& p, double inner, int inside
             const double d = std::hypot(x - 160, y - 100);
             if (y < 14 && x < 120) continue;  // the camera's caption
             if (d < inner && p.pixel(x, y) != inside)
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") inside is " +
-                       std::to_string(p.pixel(x, y));
+                return differs(x, y, p.pixel(x, y), inside, "inside");
             if (d > outer && p.pixel(x, y) != outside)
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") outside is " +
-                       std::to_string(p.pixel(x, y));
+                return differs(x, y, p.pixel(x, y), outside, "outside");
         }
     return "";
 }
@@ -115,8 +77,7 @@ TEST_F(Intro, EachStageShowsItsPicturesInTheirPlacesAndColours) {
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 3; ++c)
                 if (p.pixel(154 + c, y + r) != rows[r][c])
-                    return "(" + std::to_string(154 + c) + ", " + std::to_string(y + r) + ") is " +
-                           std::to_string(p.pixel(154 + c, y + r));
+                    return differs(154 + c, y + r, p.pixel(154 + c, y + r), rows[r][c], "missile");
         return box_mismatch(p, 154, y + 5, 156, 149, black);
     };
     EXPECT_EQ(missile_at(shot(1), 135), "") << "the eleventh step";

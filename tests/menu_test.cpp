@@ -9,8 +9,8 @@
 #include "menu/main_menu.h"
 #include "platform/graphics.h"
 #include "screen_checks.h"
-#include "shell/settings.h"
 #include "sound/music.h"
+#include "state/settings_files.h"
 #include "test_machine.h"
 
 namespace {
@@ -185,6 +185,18 @@ TEST_F(Menu, EachSelectionStepsItsSettingAndWritesTheFileAtOnce) {
         EXPECT_EQ(game.x, 40 + 20 * c.downs);
         EXPECT_EQ(cursor_mismatch(40 + 20 * c.downs), "");
     }
+}
+
+TEST_F(Menu, ASettingsFileThatCannotBeWrittenIsSaidAndTheChangeHoldsForTheRun) {
+    std::filesystem::create_directory(dir.path() / "korvanex.snd");  // nothing can replace it
+    testing::internal::CaptureStderr();
+    run(select_row(3), 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "korvanex: could not write korvanex.snd; the settings hold for this run only\n");
+    EXPECT_EQ(game.hardnes, 2);
+    EXPECT_EQ(text_mismatch(screen(), 20, 100, "DIFFICULTY: Skilled pilot", 2, 0), "");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "korvanex.snd"));
 }
 
 TEST_F(Menu, AHeldSpaceOnTheMusicLineWritesEachStepThenLoadsItsTune) {

@@ -133,45 +133,43 @@ platform::Picture menu_screen_of(const Png& png) {
 TEST(Simulator, AWholeRunFromTheSpeedScreenToExit) {
     ScratchDirectory dir;
     // At the speed 400 (no speed file): the speed screen, the logo, the intro until 10.44 s;
-    // in the menu the difficulty down to Star master, then GAME; the first wave until the game
-    // is over, ENTER back to the menu; the nine help pages; EXIT, and a key.
+    // in the menu the sounds off and the music on to SPACE DANCE, then GAME; three seconds of
+    // the first wave, the pause, ENTER back to the menu; the nine help pages; EXIT, and a key.
     std::ofstream(dir.path() / "keys.txt") << R"(0.5 tap ENTER
 2 tap ENTER
 11 tap DOWN
-11.3 tap DOWN
+11.3 tap SPACE
 11.6 tap DOWN
-12 tap SPACE
-12.3 tap SPACE
-12.6 tap SPACE
-13 tap UP
-13.3 tap UP
-13.6 tap UP
-14 tap SPACE
+11.9 tap SPACE
+12.2 tap UP
+12.5 tap UP
+12.8 tap SPACE
+16 tap ESC
+17 tap ENTER
+18 tap DOWN
+18.3 tap DOWN
+18.6 tap DOWN
+18.9 tap DOWN
+19.2 tap SPACE
+20 tap ENTER
+21 tap ENTER
+22 tap ENTER
+23 tap ENTER
+24 tap ENTER
 25 tap ENTER
-26 tap DOWN
-26.3 tap DOWN
-26.6 tap DOWN
-26.9 tap DOWN
-27.2 tap SPACE
+26 tap ENTER
+27 tap ENTER
 28 tap ENTER
-29 tap ENTER
-30 tap ENTER
-31 tap ENTER
-32 tap ENTER
-33 tap ENTER
-34 tap ENTER
-35 tap ENTER
-36 tap ENTER
-37 tap DOWN
-37.5 tap SPACE
-39 tap Q
+29 tap DOWN
+29.5 tap SPACE
+31 tap Q
 )";
     const std::filesystem::path trace_file = dir.path() / "trace.jsonl";
     SimulatorOptions o =
         options({"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(),
                  "--until", "60", "--trace", trace_file.string(), "--shot",
-                 "25.5:" + (dir.path() / "menu.png").string(), "--shot",
-                 "31.5:" + (dir.path() / "help.png").string()});
+                 "17.5:" + (dir.path() / "menu.png").string(), "--shot",
+                 "23.5:" + (dir.path() / "help.png").string()});
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(o, errors), 1) << "EXIT ends the program with the status 1";
     EXPECT_EQ(errors.str(), "");
@@ -180,35 +178,49 @@ TEST(Simulator, AWholeRunFromTheSpeedScreenToExit) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
+    // Each change is written at once; the new tune is loaded after the file is written.
+    const auto files = events_of(lines, "file");
     std::vector<Bytes> settings;
-    for (const std::string& line : events_of(lines, "file"))
-        if (line.find(R"("name":"korvanex.snd","op":"write")") != std::string::npos)
-            settings.push_back(bytes_of(line));
-    EXPECT_EQ(settings, (std::vector<Bytes>{{6, 3, 2, 1}, {6, 2, 2, 1}, {6, 1, 2, 1}}));
-    EXPECT_EQ(read_file(dir.path() / "korvanex.snd"), (Bytes{6, 1, 2, 1}));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].find(R"("name":"korvanex.snd","op":"write")") == std::string::npos) continue;
+        settings.push_back(bytes_of(files[i]));
+        if (settings.size() == 2) {
+            ASSERT_LT(i + 1, files.size());
+            EXPECT_NE(files[i + 1].find(R"("name":"musarabi.dat","op":"read")"), std::string::npos)
+                << files[i + 1];
+        }
+    }
+    EXPECT_EQ(settings, (std::vector<Bytes>{{5, 4, 2, 1}, {5, 4, 3, 1}}));
+    EXPECT_EQ(read_file(dir.path() / "korvanex.snd"), (Bytes{5, 4, 3, 1}));
 
-    // Start-up's menu screen; the menu; play through text mode; the menu again after the game
-    // over; text mode at EXIT.
+    // Start-up's menu screen; the menu; play through text mode; the menu again after the
+    // pause; text mode at EXIT.
     const auto modes = events_of(lines, "mode");
     const std::pair<const char*, double> expected_modes[] = {{"menu", 0},     {"menu", 10.44},
-                                                             {"text", 14.12}, {"play", 14.12},
-                                                             {"menu", 25},    {"text", 37.62}};
+                                                             {"text", 12.92}, {"play", 12.92},
+                                                             {"menu", 17},    {"text", 29.62}};
     ASSERT_EQ(modes.size(), std::size(expected_modes));
     for (std::size_t i = 0; i < modes.size(); ++i) {
         EXPECT_NE(modes[i].find(std::string(R"("mode":")") + expected_modes[i].first + "\""),
                   std::string::npos)
             << modes[i];
-        EXPECT_NEAR(time_of(modes[i]), expected_modes[i].second, 0.05) << modes[i];
+        EXPECT_NEAR(time_of(modes[i]), expected_modes[i].second, 0.01) << modes[i];
     }
     const auto console = events_of(lines, "console");
-    ASSERT_EQ(console.size(), 2u);
-    EXPECT_NE(console[0].find("GAME OVER"), std::string::npos) << console[0];
-    EXPECT_NE(console[1].find(closing_banner), std::string::npos) << console[1];
-    EXPECT_EQ(lines.back(), R"({"t":39.000000,"ev":"exit","status":1})");
+    ASSERT_GE(console.size(), 2u);
+    std::string printed;
+    for (const std::string& line : console)
+        printed += line;
+    EXPECT_NE(printed.find("GAME PAUSED"), std::string::npos);
+    EXPECT_EQ(printed.find("GAME OVER"), std::string::npos);
+    EXPECT_NE(console.back().find(closing_banner), std::string::npos) << console.back();
+    EXPECT_NEAR(time_of(console.back()), 29.62, 0.01);
+    EXPECT_EQ(lines.back(), R"({"t":31.000000,"ev":"exit","status":1})");
 
-    // The menu after the game shows the difficulty chosen; page 5 of the help waits for ENTER.
+    // The menu after the pause shows the settings chosen; page 5 of the help waits for ENTER.
     const platform::Picture menu = menu_screen_of(read_png(dir.path() / "menu.png"));
-    EXPECT_EQ(text_mismatch(menu, 20, 100, "DIFFICULTY: Star master", 2, 0), "");
+    EXPECT_EQ(text_mismatch(menu, 20, 60, "SOUNDS OFF", 2, 0), "");
+    EXPECT_EQ(text_mismatch(menu, 20, 80, "MUSIC: SPACE DANCE", 2, 0), "");
     const platform::Picture help = menu_screen_of(read_png(dir.path() / "help.png"));
     EXPECT_EQ(text_mismatch(help, 20, 10, "ROBOT", 2, 0), "");
 }

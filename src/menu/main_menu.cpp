@@ -1,5 +1,7 @@
 #include "menu/main_menu.h"
 
+#include <cstdio>
+
 #include "display/screens.h"
 #include "display/sprites.h"
 #include "input/delay.h"
@@ -8,9 +10,9 @@
 #include "menu/help_pages.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 
@@ -85,6 +87,14 @@ void draw_menu() {
     item(exit_row, "EXIT");
 }
 
+// The new settings hold for this run whether or not the file could keep them.
+void save_settings() {
+    if (!write_settings())
+        std::fprintf(stderr,
+                     "korvanex: could not write korvanex.snd; the settings hold for this "
+                     "run only\n");
+}
+
 void clear_screen() {
     platform::GrFilledBox(0, 0, 320, 200, black);
 }
@@ -105,17 +115,17 @@ void act_on_item() {
             break;
         case sounds_row:
             game.aani = game.aani == 1 ? 0 : 1;
-            write_settings();
+            save_settings();
             break;
         case music_row:
             game.mika_musa = next_music(game.mika_musa);
-            write_settings();
+            save_settings();
             lue_muza();
             game.laske_musa = 0;
             break;
         case difficulty_row:
             game.hardnes = next_difficulty(game.hardnes);
-            write_settings();
+            save_settings();
             break;
         case help_row:
             help_pages();
