@@ -121,9 +121,10 @@ void WebMachine::on_console(std::string_view text) {
     std::fflush(stdout);
 }
 
-void WebMachine::on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>) {
+void WebMachine::on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
+                               bool written) {
     // The file has been renamed into place: now it can be stored.
-    browser::store_files();
+    if (written) browser::store_files();
 }
 
 }  // namespace platform

@@ -39,7 +39,8 @@ class WebMachine : public Machine {
   protected:
     void on_tone(int hz, double frequency) override;
     void on_console(std::string_view text) override;
-    void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes) override;
+    void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                       bool written) override;
 
   private:
     // Waits until the deadline, giving the thread to the page meanwhile.
