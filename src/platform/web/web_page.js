@@ -72,6 +72,14 @@ Module.korvanex = (() => {
     if (ended) ended.hidden = false;
   };
 
+  // Should the program fail to load or start, the page says so where it said it was loading.
+  Module.onAbort = what => {
+    const loading = document.getElementById('loading');
+    if (!loading) return;
+    loading.textContent = 'KORVANEX could not start: ' + what;
+    loading.className = 'failed';
+  };
+
   // The state files live in the browser's storage, loaded before the game starts.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
