@@ -302,6 +302,11 @@ test('the keys reach the game as the PC keyboard sent them', {timeout: 60000}, a
          await page.keyboard.up('Space');
        }, [0x39, 0xb9]],
       ['F11 kept for fullscreen', () => game.tap(page, 'F11'), []],
+      ['Alt+Enter kept for fullscreen, the Alt key the game\'s', async () => {
+         await page.keyboard.down('AltLeft');
+         await game.tap(page, 'Enter');
+         await page.keyboard.up('AltLeft');
+       }, [0x38, 0xb8]],
       ['a key held when the page loses the focus let go', async () => {
          await page.keyboard.down('KeyZ');
          await page.evaluate(() => window.dispatchEvent(new Event('blur')));
