@@ -155,4 +155,41 @@ TEST(WholeGame, ASpeedBelowZeroIsKeptAsAnEmptyFileAndTheNextRunWaitsNowhere) {
     EXPECT_LT(playing, 0.001);
 }
 
+TEST(WholeGame, ControlAfterAGameOverPlaysTheWaveAgainAndTheTuneGoesOn) {
+    ScratchDirectory dir;
+    write_file(dir.path() / "korvanex.snd", {5, 1, 2, 1});  // effects off, Star master, BATTLE
+    // A tune of its own in the current directory: entry i is 20 + i mod 100, so every note
+    // sounds and says where in the tune it is.
+    Bytes tune;
+    for (int i = 0; i < 996; ++i)
+        tune.push_back(static_cast<std::uint8_t>(20 + i % 100 + 47));
+    write_file(dir.path() / "muspop.dat", tune);
+    // The ship stands at column 100 until a shot ends the game (armor 0); CONTROL, then the
+    // pause in the wave played again.
+    const GameRun run(dir,
+                      "0 down ENTER\n1 up ENTER\n1 down SPACE\n9.5 up SPACE\n"
+                      "25 tap CTRL\n26 tap ESC\n",
+                      27);
+    const double over = run.when("GAME OVER");
+    ASSERT_GT(over, 9.5) << "the ship was never hit";
+    ASSERT_LT(over, 25);
+    // The rest of the game-over frame runs after CONTROL, then the same wave is set up at once:
+    // no menu, no mode change, no start delay.
+    const double again = run.when(R"("name":"waves.rkk","op":"read")", over);
+    EXPECT_NEAR(again, 25.04, 0.001);
+    EXPECT_LT(run.when(R"("ev":"mode")", over), 0) << "the screen mode changed";
+    EXPECT_GT(run.when("Current alienwave: 1 / 52", again), 0);
+
+    // Every note of play, before and after the restart, is the next entry from entry 1 on.
+    std::vector<int> notes;
+    for (const std::string& line : events_of(run.lines, "tone")) {
+        const auto at = line.find(R"("hz":)");
+        const int hz = std::stoi(line.substr(at + 5));
+        if (hz != 0) notes.push_back(hz);
+    }
+    ASSERT_GT(notes.size(), 100u);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        ASSERT_EQ(notes[i], 20 + static_cast<int>((i + 1) % 996) % 100) << "note " << i;
+}
+
 }  // namespace
