@@ -14,14 +14,22 @@ namespace {
 
 // The program in `dir` with a key script, stopped at `until` (or ended by itself).
 struct GameRun {
-    GameRun(const ScratchDirectory& dir, const std::string& keys, double until)
+    GameRun(const ScratchDirectory& dir, const std::string& keys, double until,
+            const std::vector<double>& shots = {})
         : t([&] {
               platform::VirtualSetup setup = setup_with_keys(keys, until);
               setup.machine.current_directory = dir.path();
+              for (const double at : shots)
+                  setup.screenshots.push_back({seconds(at), {}});
               return setup;
           }()) {
         status = t.run(korvanex_main);
         lines = t.trace_lines();
+    }
+
+    // The screen at the k-th of the times asked for.
+    platform::Picture shot(std::size_t k) const {
+        return picture_of(t.machine.screenshots().at(k).second);
     }
 
     // The time of the first trace line from `from` on that holds `text`, or -1.
@@ -190,6 +198,84 @@ TEST(WholeGame, ControlAfterAGameOverPlaysTheWaveAgainAndTheTuneGoesOn) {
     ASSERT_GT(notes.size(), 100u);
     for (std::size_t i = 0; i < notes.size(); ++i)
         ASSERT_EQ(notes[i], 20 + static_cast<int>((i + 1) % 996) % 100) << "note " << i;
+}
+
+TEST(WholeGame, TheFirstSixHelpPagesShowEveryLineInItsPlace) {
+    ScratchDirectory dir;
+    // ENTER held through the speed screen and the logo; the menu from 9.24 s; the cursor down
+    // to HELP and SPACE: page 1 from 10.82 s. ENTER once a second from 12 s leaves a page and
+    // the next shows 0.2 s later, so page k shows at 10.5 + k s.
+    std::string keys =
+        "0 down ENTER\n1 up ENTER\n9.5 tap DOWN\n9.8 tap DOWN\n10.1 tap DOWN\n"
+        "10.4 tap DOWN\n10.7 tap SPACE\n";
+    std::vector<double> shots;
+    for (int page = 1; page <= 9; ++page)
+        keys += std::to_string(11 + page) + " tap ENTER\n";
+    for (int page = 1; page <= 6; ++page)
+        shots.push_back(10.5 + page);
+    const GameRun run(dir, keys, 21, shots);
+    struct Line {
+        int y;
+        const char* text;
+        int rows = 14;
+    };
+    const std::vector<Line> pages[] = {
+        {{20, "STORY:"},
+         {40, "Aliens are attacking to"},
+         {60, "the Earth. The Earth has no"},
+         {80, "defencive missiles. It has"},
+         {100, "only one destroyership."},
+         {120, "The Earth sends the ship"},
+         {140, "to stop the aliens..."},
+         {160, "And ofcourse, you are the pilot"},
+         {180, "of that ship..."}},
+        {{20, "THE GAME GOAL??"},
+         {40, "Fight thru all 50"},
+         {60, "alienwaves and be the hero"},
+         {80, "of all the ages!"},
+         {100, "IMPORTANT! In the beginning of each"},
+         {120, "level, you'll have the maximum amount"},
+         {140, "armor (the amount of armor"},
+         {160, "is shown in the left side of screen)"}},
+        {{20, "CONTROLS:"},
+         {40, "Control the ship with keys"},
+         {60, "<-- and -->"},
+         {80, "Shoot a missile"},
+         {100, "with SPACE key."},
+         {120, "Press ESC any time to pause game."},
+         {140, "Press F2 to save and F3 to load game."},
+         {160, "Press F5 to set speed."}},
+        // On pages 4 and 5 the picture at row 180 covers the bottom row of the line above it.
+        {{10, "ENEMIES:"},
+         {30, "GREEN MONSTER"},
+         {50, "Giant monsters from the Sun."},
+         {70, "The aliens have taught them"},
+         {90, "how to use pulsecannons."},
+         {130, "DESTROYERSHIP"},
+         {147, "A Hi-tech alien machine with"},
+         {167, "double pulsecannos.", 13}},
+        {{10, "ROBOT"},
+         {30, "They have artificial brains"},
+         {50, "and that's why they are so good"},
+         {70, "fighters. They are armed with"},
+         {90, "Light Using Beam Guns (LUBG)."},
+         {130, "ZORBLAX"},
+         {147, "Another Hi-tech machine."},
+         {167, "They have special Extra Speed LUBGs", 13}},
+        {{10, "MAGMAMONSTER"},
+         {30, "Huge monster from Venus."},
+         {50, "They shoot lava balls like"},
+         {70, "there's no tomorrow."},
+         {110, "SPACEHEDGEHOG"},
+         {130, "Intelligent monster with plasma"},
+         {150, "shooting spikes. 'Nuff said"}},
+    };
+    for (std::size_t k = 0; k < std::size(pages); ++k) {
+        const platform::Picture screen = run.shot(k);
+        for (const Line& line : pages[k])
+            EXPECT_EQ(text_mismatch(screen, 20, line.y, line.text, 2, 0, line.rows), "")
+                << "page " << k + 1 << ": " << line.text;
+    }
 }
 
 }  // namespace
