@@ -176,6 +176,35 @@ TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
     }
 }
 
+TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
+    const Recording recording = platform::load_recording(record(play_keys, 12));
+    platform::ReplayDirectory directory(recording.state_files);
+    const auto replay_with = [&](platform::ReplayControls& controls, std::int64_t until) {
+        platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
+        setup.until = until;
+        auto machine = std::make_unique<platform::VirtualMachine>(std::move(setup));
+        auto replayer = std::make_unique<Replayer>(recording, game_state_digest, &controls);
+        machine->attach_tap(replayer.get());
+        game = GameState{};
+        machine->run(korvanex_main);
+        return std::pair(std::move(machine), std::move(replayer));
+    };
+
+    platform::ReplayControls paused;
+    paused.paused = true;
+    const auto [still, still_replayer] = replay_with(paused, 3'000'000'000);
+    EXPECT_EQ(still->now(), 3'000'000'000);
+    EXPECT_EQ(still_replayer->frames(), 0u);
+    EXPECT_EQ(still_replayer->outcome(), Replayer::Outcome::cut_short);
+
+    platform::ReplayControls fast;
+    fast.speed = 4;
+    const auto [machine, replayer] = replay_with(fast, 60'000'000'000);
+    EXPECT_EQ(replayer->outcome(), Replayer::Outcome::exact) << replayer->message();
+    EXPECT_NEAR(static_cast<double>(machine->now()) / static_cast<double>(recording.end_time), 0.25,
+                0.02);
+}
+
 TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {
     const auto file = record("0.3 tap ENTER\n", 2);
     const auto frames = scratch.path() / "frames";
