@@ -1,6 +1,8 @@
 #include "platform/recording/digest.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -17,9 +19,9 @@ constexpr std::uint64_t rotate(std::uint64_t value, int bits) {
 
 // Little-endian, whatever the processor's order.
 std::uint64_t word_at(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i)
-        word = (word << 8) | bytes[i];
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
 }
 
@@ -59,8 +61,19 @@ void Digest::add(const void* data, std::size_t count) {
         block(pending_);
         pending_count_ = 0;
     }
-    for (; count >= sizeof pending_; bytes += sizeof pending_, count -= sizeof pending_)
-        block(bytes);
+    // The lanes in locals: the bytes may alias anything, so the compiler would otherwise keep
+    // storing and reloading them.
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+    for (; count >= sizeof pending_; bytes += sizeof pending_, count -= sizeof pending_) {
+        a = mix(a, word_at(bytes));
+        b = mix(b, word_at(bytes + 8));
+        c = mix(c, word_at(bytes + 16));
+        d = mix(d, word_at(bytes + 24));
+    }
+    lanes_[0] = a;
+    lanes_[1] = b;
+    lanes_[2] = c;
+    lanes_[3] = d;
     std::memcpy(pending_, bytes, count);
     pending_count_ = count;
 }
@@ -98,10 +111,13 @@ std::uint64_t digest_of(const Picture& picture) {
     Digest digest;
     digest.add_value(static_cast<std::uint64_t>(picture.mode));
     digest.add(picture.pixels);
-    for (const Rgb& colour : picture.palette) {
-        const std::uint8_t components[] = {colour.red, colour.green, colour.blue};
-        digest.add(components, sizeof components);
+    std::array<std::uint8_t, 3 * 256> components;
+    for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+        components[3 * i] = picture.palette[i].red;
+        components[3 * i + 1] = picture.palette[i].green;
+        components[3 * i + 2] = picture.palette[i].blue;
     }
+    digest.add(components);
     digest.add(picture.text);
     return digest.value();
 }
