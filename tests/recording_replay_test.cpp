@@ -221,6 +221,35 @@ TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {
     }
 }
 
+TEST_F(Recordings, AOneWaveRunAsTheBotPlaysItReplaysAndAnUnknownProgramIsRefused) {
+    platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine, 7,
+                                                    player.path(), data_directory);
+    beginning.program = one_wave_program(50, 2);
+    platform::Recorder recorder(std::move(beginning), game_state_digest);
+    platform::VirtualSetup setup = in_directory(player.path(), data_directory);
+    setup.clock_start = 7;
+    setup.keys = platform::parse_key_script("0.01 down SPACE\n0.02 down LEFT\n0.03 up LEFT\n");
+    setup.until = 200'000'000;
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run([] { play_one_wave(50, 2); });
+    ASSERT_EQ(recorder.recording().program, "wave 50 2");
+    EXPECT_GT(recorder.recording().checkpoints.size(), 10u);
+
+    const auto file = scratch.path() / "wave.kxr";
+    ASSERT_TRUE(platform::save_recording(file, recorder.recording()));
+    const SimulatorRun run = simulate({"--replay", file.string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+
+    platform::Recording unknown = recorder.recording();
+    unknown.program = "wave 50 2 backwards";
+    ASSERT_TRUE(platform::save_recording(file, unknown));
+    EXPECT_EQ(simulate({"--replay", file.string()}).errors,
+              "korvanex-sim: a recording of a program this build does not know ('wave 50 2 "
+              "backwards')\n");
+}
+
 TEST_F(Recordings, ReplayOptionsAreCheckedAndAnUnreadableRecordingRefused) {
     EXPECT_THROW(parse_simulator_options({"--replay", "a.kxr", "--keys", "k.txt"}), UsageError);
     EXPECT_THROW(parse_simulator_options({"--replay", "a.kxr", "--record", "b.kxr"}), UsageError);

@@ -34,6 +34,7 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
     platform::ReplayControls controls;
     try {
         platform::Recording recording = platform::load_recording(file);
+        options.program = recorded_program(recording);
         directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
         const std::string warning = data_files_warning(recording, options.data_directory);
         if (!warning.empty()) errors << "korvanex: " << warning << "\n";

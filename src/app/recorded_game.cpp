@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sstream>
 
 #include "display/frame_buffer.h"
+#include "display/screens.h"
+#include "input/keyboard.h"
 #include "platform/recording/digest.h"
 #include "platform/recording/recorded_files.h"
+#include "play/peligame.h"
+#include "shell/korvanex.h"
 #include "state/game_state.h"
 
 namespace {
@@ -101,4 +106,32 @@ std::string data_files_warning(const platform::Recording& recording,
         names += (names.empty() ? "" : ", ") + name;
     return "the data files differ from the recorded run's (" + names +
            "): the replay may go out of step";
+}
+
+void play_one_wave(std::int32_t code, std::int8_t difficulty) {
+    setkeyhandler();
+    game.buf = platform::allocate_conventional(frame_buffer_size);
+    platform::srand(static_cast<unsigned>(platform::time()));
+    game.hardnes = difficulty;
+    game.alienwave = code;
+    game.nopee = 1;
+    game.mika_musa = 1;
+    enter_play_screen();
+    peligame();
+}
+
+std::string one_wave_program(std::int32_t code, std::int8_t difficulty) {
+    return "wave " + std::to_string(code) + " " + std::to_string(difficulty);
+}
+
+std::function<void()> recorded_program(const platform::Recording& recording) {
+    if (recording.program.empty()) return korvanex_main;
+    std::istringstream words(recording.program);
+    std::string word, rest;
+    int code = 0, difficulty = 0;
+    if (words >> word >> code >> difficulty && word == "wave" && !(words >> rest) &&
+        difficulty >= 0 && difficulty <= 4 && code >= 0 && code <= 255)
+        return [code, difficulty] { play_one_wave(code, static_cast<std::int8_t>(difficulty)); };
+    throw platform::RecordingError("a recording of a program this build does not know ('" +
+                                   recording.program + "')");
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,11 @@ platform::Recording recording_start(platform::RecordedMachine machine, std::int6
 // they agree.
 std::string data_files_warning(const platform::Recording& recording,
                                const std::filesystem::path& data_directory);
+
+// One wave from its set-up, as the playtesting bot plays it: the random numbers seeded from
+// the clock, one delay unit a frame.
+void play_one_wave(std::int32_t code, std::int8_t difficulty);
+std::string one_wave_program(std::int32_t code, std::int8_t difficulty);
+
+// The program a recording ran; throws platform::RecordingError for one this build cannot run.
+std::function<void()> recorded_program(const platform::Recording& recording);

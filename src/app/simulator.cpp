@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/recorded_game.h"
@@ -88,10 +89,12 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     setup.clock_start = options.clock;
     std::optional<platform::Recording> recorded;
     std::optional<platform::ReplayDirectory> replay_directory;
+    std::function<void()> program = korvanex_main;
     try {
         if (options.keys) setup.keys = platform::parse_key_script(read_text_file(*options.keys));
         if (options.replay) {
             recorded = platform::load_recording(*options.replay);
+            program = recorded_program(*recorded);
             replay_directory.emplace(recorded->state_files);
             setup.machine.current_directory = replay_directory->path();
             setup.clock_start = recorded->calendar_start;
@@ -144,7 +147,7 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(tap);
     game = GameState{};
-    const std::optional<int> status = machine.run(korvanex_main);
+    const std::optional<int> status = machine.run(program);
 
     int result = status.value_or(0);
     for (const auto& [shot, image] : machine.screenshots())

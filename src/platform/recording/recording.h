@@ -70,6 +70,9 @@ struct Recording {
     RecordedMachine machine = RecordedMachine::virtual_machine;
     std::int64_t calendar_start = 0;  // the calendar time when the run began
     std::uint32_t checkpoint_interval = default_checkpoint_interval;
+    // What ran: empty for the whole game from its start; "wave CODE DIFFICULTY" for one wave
+    // from its set-up, as the playtesting bot plays it.
+    std::string program;
     std::vector<RecordedFile> state_files;   // as they were when the run began
     std::vector<DataFileDigest> data_files;  // the read-only files the run could read
     std::vector<ClockRun> clock;             // every reading of the calendar time, in order

@@ -125,6 +125,7 @@ std::vector<std::uint8_t> encode_recording(const Recording& recording) {
     out.byte(static_cast<std::uint8_t>(recording.machine));
     out.signed_number(recording.calendar_start);
     out.number(recording.checkpoint_interval);
+    out.text(recording.program);
 
     out.number(recording.state_files.size());
     for (const RecordedFile& file : recording.state_files) {
@@ -199,6 +200,7 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
         const std::uint64_t interval = in.number();
         if (interval == 0 || interval > std::numeric_limits<std::uint32_t>::max()) throw Damaged{};
         recording.checkpoint_interval = static_cast<std::uint32_t>(interval);
+        recording.program = in.text();
 
         recording.state_files.resize(in.count(2));
         for (RecordedFile& file : recording.state_files) {
