@@ -108,6 +108,8 @@ std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64
 void Replayer::after_point(Machine& machine, PointKind /*kind*/) {
     follow_the_clock(machine);
     if (points_ == recording_.end_point && recording_.end == RunEnd::stopped) {
+        // The recorded run may have waited on a screen before it was stopped: so does this.
+        wait_until(machine, recording_.end_time);
         finished_ = true;
         throw ProgramStopped{};
     }
