@@ -146,30 +146,36 @@ TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpoi
     Player player;
     options.started = [&](std::uint32_t window) {
         // CTRL on the speed screen measures the speed (the clock read for five seconds and
-        // more); then play, with LEFT held across many frames, short taps and keys together.
+        // more); ENTER held across the logo's delay; SPACE chooses GAME after the intro; then
+        // play, with LEFT held across many frames, short taps and keys together.
         player.play(window,
                     {{0.23, SDL_SCANCODE_LCTRL, true},
                      {0.41, SDL_SCANCODE_LCTRL, false},
-                     {7.31, SDL_SCANCODE_LEFT, true},
-                     {8.17, SDL_SCANCODE_LEFT, false},
-                     {8.503, SDL_SCANCODE_SPACE, true},
-                     {8.529, SDL_SCANCODE_SPACE, false},
-                     {8.91, SDL_SCANCODE_RIGHT, true},
-                     {9.07, SDL_SCANCODE_SPACE, true},
-                     {9.071, SDL_SCANCODE_SPACE, false},
-                     {9.64, SDL_SCANCODE_RIGHT, false},
-                     {9.8, SDL_SCANCODE_Z, true},
-                     {10.33, SDL_SCANCODE_Z, false}},
-                    10.77);
+                     {6.9, SDL_SCANCODE_RETURN, true},
+                     {7.93, SDL_SCANCODE_RETURN, false},
+                     {17.2, SDL_SCANCODE_SPACE, true},
+                     {17.31, SDL_SCANCODE_SPACE, false},
+                     {18.31, SDL_SCANCODE_LEFT, true},
+                     {19.17, SDL_SCANCODE_LEFT, false},
+                     {19.503, SDL_SCANCODE_SPACE, true},
+                     {19.529, SDL_SCANCODE_SPACE, false},
+                     {19.91, SDL_SCANCODE_RIGHT, true},
+                     {20.07, SDL_SCANCODE_SPACE, true},
+                     {20.071, SDL_SCANCODE_SPACE, false},
+                     {20.64, SDL_SCANCODE_RIGHT, false},
+                     {20.8, SDL_SCANCODE_Z, true},
+                     {21.33, SDL_SCANCODE_Z, false}},
+                    21.77);
     };
     Watchdog watchdog(std::chrono::seconds(40));
     EXPECT_EQ(run_real_game(options), 0);
     ASSERT_FALSE(watchdog.fired()) << "the run in the window did not end";
+    EXPECT_GE(game.alienwave, 48) << "play never began";
 
     const Recording& recording = recorder.recording();
     EXPECT_EQ(recording.machine, platform::RecordedMachine::real_machine);
     EXPECT_GE(recording.clock.size(), 6u) << "the speed detection's seconds were not recorded";
-    EXPECT_EQ(recording.keys.size(), 16u) << "every make and break code, grey keys with E0";
+    EXPECT_EQ(recording.keys.size(), 20u) << "every make and break code, grey keys with E0";
     EXPECT_GT(recording.checkpoints.size(), 1000u);
     const auto [outcome, message] = replay_headless(recording);
     EXPECT_EQ(outcome, Replayer::Outcome::exact) << message;
@@ -182,9 +188,10 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
         game_state_digest);
     platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
     setup.keys = platform::parse_key_script(
-        "0.3 down CTRL\n0.4 up CTRL\n7 down LEFT\n7.6 up LEFT\n8 tap SPACE\n8.1 down RIGHT\n"
-        "8.3 tap SPACE\n9 up RIGHT\n");
-    setup.until = 10'000'000'000;
+        "0.3 down CTRL\n0.4 up CTRL\n6.5 down ENTER\n7.5 up ENTER\n16 tap SPACE\n"
+        "17 down LEFT\n17.6 up LEFT\n18 tap SPACE\n18.1 down RIGHT\n18.3 tap SPACE\n"
+        "19 up RIGHT\n");
+    setup.until = 20'000'000'000;
     {
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);

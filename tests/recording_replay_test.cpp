@@ -19,12 +19,13 @@ namespace {
 using platform::Recording;
 using platform::Replayer;
 
-// Through the speed screen with its detection, then a wave of play: the ship moves, holds a
-// key across many frames, fires.
+// Through the speed screen with its detection and the logo (ENTER held across its delay),
+// GAME chosen once the intro has run, then a wave of play: the ship moves, holds a key across
+// many frames, fires.
 constexpr const char* play_keys =
-    "0.30 down CTRL\n0.45 up CTRL\n"
-    "7.0 down LEFT\n7.9 up LEFT\n8.2 tap SPACE\n8.35 tap SPACE\n"
-    "9.0 down RIGHT\n9.01 tap SPACE\n10.4 up RIGHT\n11.0 tap SPACE\n";
+    "0.30 down CTRL\n0.45 up CTRL\n6.5 down ENTER\n7.5 up ENTER\n16.0 tap SPACE\n"
+    "21.0 down LEFT\n21.9 up LEFT\n22.2 tap SPACE\n22.35 tap SPACE\n"
+    "23.0 down RIGHT\n23.01 tap SPACE\n24.4 up RIGHT\n25.0 tap SPACE\n";
 
 struct SimulatorRun {
     int status;
@@ -71,7 +72,7 @@ class Recordings : public ::testing::Test {
 };
 
 TEST_F(Recordings, ARecordedRunReplaysExactlyAndShowsAndSoundsTheSame) {
-    const auto file = record(play_keys, 13);
+    const auto file = record(play_keys, 27);
     const Recording recording = platform::load_recording(file);
     EXPECT_GE(recording.clock.size(), 6u) << "the speed detection's seconds were not recorded";
     EXPECT_GT(recording.keys.size(), 15u);
@@ -82,12 +83,16 @@ TEST_F(Recordings, ARecordedRunReplaysExactlyAndShowsAndSoundsTheSame) {
     const SimulatorRun run = simulate({"--replay", file.string(), "--trace", trace.string()});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(read_file(trace), read_file(scratch.path() / "recorded.trace"))
+    const auto text = [](const std::filesystem::path& path) {
+        const Bytes bytes = read_file(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text(trace), text(scratch.path() / "recorded.trace"))
         << "the replay's tones, files and screens came at other times";
 }
 
 TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
-    const Recording recorded = platform::load_recording(record(play_keys, 12));
+    const Recording recorded = platform::load_recording(record(play_keys, 26));
     const struct {
         const char* change;
         std::function<void(Recording&)> make;
@@ -135,7 +140,7 @@ TEST_F(Recordings, AReplayWorksInItsOwnDirectoryWithTheFilesTheRunStartedWith) {
 }
 
 TEST_F(Recordings, OtherDataFilesAreWarnedOfAndTheReplayGoesOutOfStep) {
-    const auto file = record("0.5 tap ENTER\n5 down RIGHT\n5.5 up RIGHT\n", 7);
+    const auto file = record("0.3 down ENTER\n1.5 up ENTER\n5 down RIGHT\n5.5 up RIGHT\n", 9);
     ScratchDirectory other_data;
     for (const auto& entry : std::filesystem::directory_iterator(data_directory))
         std::filesystem::copy(entry.path(), other_data.path() / entry.path().filename());
@@ -161,7 +166,7 @@ TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
     recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
     platform::VirtualSetup setup = in_directory(player.path(), data_directory);
     setup.keys = platform::parse_key_script(play_keys);
-    setup.until = 12'000'000'000;
+    setup.until = 26'000'000'000;
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&recorder);
     game = GameState{};
@@ -177,7 +182,7 @@ TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
 }
 
 TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
-    const Recording recording = platform::load_recording(record(play_keys, 12));
+    const Recording recording = platform::load_recording(record(play_keys, 26));
     platform::ReplayDirectory directory(recording.state_files);
     const auto replay_with = [&](platform::ReplayControls& controls, std::int64_t until) {
         platform::VirtualSetup setup = in_directory(directory.path(), data_directory);

@@ -88,10 +88,13 @@ std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64
     wait_while_paused(machine);
     const auto& keys = recording_.keys;
     if (next_key_ < keys.size() && keys[next_key_].point == points_) {
-        wait_until(machine, keys[next_key_].time);
+        // A byte that came during a poll was due when it came, at the poll's end.
+        const std::int64_t due = keys[next_key_].time;
+        wait_until(machine, kind == PointKind::poll ? due - poll_length_ : due);
         for (; next_key_ < keys.size() && keys[next_key_].point == points_; ++next_key_)
             machine.keyboard.receive(keys[next_key_].byte);
     }
+    point_began_ = machine.now();
     if (kind != PointKind::delay) return nanoseconds;
     if (++frames_ % recording_.checkpoint_interval == 0) {
         const std::uint64_t index = frames_ / recording_.checkpoint_interval - 1;
@@ -105,7 +108,8 @@ std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64
     return nanoseconds / speed();
 }
 
-void Replayer::after_point(Machine& machine, PointKind /*kind*/) {
+void Replayer::after_point(Machine& machine, PointKind kind) {
+    if (kind == PointKind::poll) poll_length_ = machine.now() - point_began_;
     follow_the_clock(machine);
     if (points_ == recording_.end_point && recording_.end == RunEnd::stopped) {
         // The recorded run may have waited on a screen before it was stopped: so does this.

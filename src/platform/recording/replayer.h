@@ -64,6 +64,8 @@ class Replayer : public RunTap {
     std::uint64_t clock_used_ = 0;
     std::int64_t recorded_time_ = 0;
     std::int64_t machine_time_seen_ = 0;
+    std::int64_t point_began_ = 0;
+    std::int64_t poll_length_ = 0;  // what the machine's last poll took of its time
     bool finished_ = false;
 };
 
