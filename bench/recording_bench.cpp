@@ -44,12 +44,13 @@ double processor_seconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Ten minutes of a player: through the speed screen, then moving and firing all the time,
-// with CTRL now and then to play the wave again after a GAME OVER.
+// Ten minutes of a player: ENTER through the speed screen and the logo, GAME once the intro
+// has run, then moving and firing all the time, with CTRL now and then to play the wave again
+// after a GAME OVER.
 std::string ten_minutes_of_keys() {
     std::mt19937 random(10);
-    std::string script = "0.5 tap ENTER\n";
-    for (double t = 6; t < 600;) {
+    std::string script = "0.3 down ENTER\n1.5 up ENTER\n11 tap SPACE\n";
+    for (double t = 12; t < 600;) {
         const char* key = random() % 2 ? "LEFT" : "RIGHT";
         const double held = 0.1 + static_cast<double>(random() % 800) / 1000;
         script += std::to_string(t) + " down " + key + "\n";
