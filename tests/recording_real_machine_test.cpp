@@ -153,8 +153,8 @@ TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpoi
                      {0.41, SDL_SCANCODE_LCTRL, false},
                      {6.9, SDL_SCANCODE_RETURN, true},
                      {7.93, SDL_SCANCODE_RETURN, false},
-                     {17.2, SDL_SCANCODE_SPACE, true},
-                     {17.31, SDL_SCANCODE_SPACE, false},
+                     {17.0, SDL_SCANCODE_SPACE, true},  // held, should the intro run late
+                     {18.2, SDL_SCANCODE_SPACE, false},
                      {18.31, SDL_SCANCODE_LEFT, true},
                      {19.17, SDL_SCANCODE_LEFT, false},
                      {19.503, SDL_SCANCODE_SPACE, true},
