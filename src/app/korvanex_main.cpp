@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "app/data_directory.h"
 #include "app/korvanex_recording.h"
@@ -15,7 +17,12 @@ int main(int argc, char** argv) {
                   << "\n";
         return 2;
     }
-    RealGameOptions options;
-    options.data_directory = find_data_directory(argv[0]);
-    return run_recorded_real_game(options, recording, std::cerr);
+    try {
+        RealGameOptions options;
+        options.data_directory = find_data_directory(argv[0]);
+        return run_recorded_real_game(options, recording, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::fputs("korvanex: out of memory\n", stderr);
+        return 1;
+    }
 }

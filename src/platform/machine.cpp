@@ -1,6 +1,8 @@
 #include "platform/machine.h"
 
 #include <cassert>
+#include <cstdio>
+#include <new>
 
 #include "platform/runtime.h"
 
@@ -39,6 +41,11 @@ std::optional<int> Machine::run(const std::function<void()>& program) {
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const ProgramStopped&) {
+    } catch (const std::bad_alloc&) {
+        // However large a file or a value, the program ends with a word, never an abort.
+        std::fputs("korvanex: out of memory\n", stderr);
+        report_exit(1);
+        status = 1;
     }
     if (tap_) tap_->ended(*this, status);
     running = outer;
@@ -103,9 +110,10 @@ void Machine::report_file_read(std::string_view name, bool found) {
     on_file_read(name, found);
 }
 
-void Machine::report_file_write(std::string_view name, std::span<const std::uint8_t> bytes) {
+void Machine::report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                                bool written) {
     note_activity();
-    on_file_write(name, bytes);
+    on_file_write(name, bytes, written);
 }
 
 void Machine::report_exit(int status) {

@@ -70,7 +70,8 @@ class Machine {
     void report_tone(int hz);
     void report_console(std::string_view text);
     void report_file_read(std::string_view name, bool found);
-    void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes);
+    void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                           bool written);
     void report_exit(int status);
 
     // Calls the routine of interrupt vector 9 once for every byte the keyboard sent.
@@ -90,7 +91,8 @@ class Machine {
     virtual void on_tone(int /*hz*/, double /*frequency*/) {}
     virtual void on_console(std::string_view) {}
     virtual void on_file_read(std::string_view /*name*/, bool /*found*/) {}
-    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>) {}
+    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
+                               bool /*written*/) {}
     virtual void on_exit(int /*status*/) {}
 
     // Something happened that a spinning program could not repeat unchanged: a delay, a key,
