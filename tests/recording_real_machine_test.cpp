@@ -136,6 +136,37 @@ class RecordingsAcrossMachines : public ::testing::Test {
     ScratchDirectory player_directory;
 };
 
+TEST(KorvanexRecordingOptions, TakesItsOwnOptionsAndLeavesTheRest) {
+    std::vector<std::string> arguments = {"--fullscreen", "--record", "a.kxr", "--x"};
+    const RecordingChoice choice = take_recording_options(arguments);
+    EXPECT_EQ(choice.record, std::filesystem::path("a.kxr"));
+    EXPECT_FALSE(choice.replay);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"--fullscreen", "--x"}));
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--replay"}, {"--record", "a", "--record", "b"}, {"--record", "a", "--replay", "b"}};
+    for (std::vector<std::string> bad : refused)
+        EXPECT_THROW(take_recording_options(bad), RecordingUsageError) << bad.front();
+}
+
+TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
+    const auto with = [](const char* state, const char* home) {
+        state ? setenv("XDG_STATE_HOME", state, 1) : unsetenv("XDG_STATE_HOME");
+        home ? setenv("HOME", home, 1) : unsetenv("HOME");
+        return last_run_file();
+    };
+    const char* old_state = std::getenv("XDG_STATE_HOME");
+    const std::string saved_state = old_state ? old_state : "";
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    EXPECT_EQ(with("/s", "/h"), "/s/korvanex/last.kxr");
+    EXPECT_EQ(with(nullptr, "/h"), "/h/.local/state/korvanex/last.kxr");
+    EXPECT_EQ(with("relative", "/h"), "/h/.local/state/korvanex/last.kxr")
+        << "a relative XDG_STATE_HOME is to be ignored";
+    EXPECT_EQ(with(nullptr, nullptr), "");
+    with(old_state ? saved_state.c_str() : nullptr,
+         saved_home.empty() ? nullptr : saved_home.c_str());
+}
+
 TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpointEqual) {
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
