@@ -47,18 +47,38 @@ std::optional<int> Machine::run(const std::function<void()>& program) {
         report_exit(1);
         status = 1;
     }
+    if (tap_) tap_->ended(*this, status);
     running = outer;
     return status;
+}
+
+void Machine::poll_point() {
+    if (tap_) tap_->before_point(*this, PointKind::poll, 0);
+    poll();
+    if (tap_) tap_->after_point(*this, PointKind::poll);
+}
+
+void Machine::delay_point(std::int64_t nanoseconds) {
+    if (tap_) nanoseconds = tap_->before_point(*this, PointKind::delay, nanoseconds);
+    delay(nanoseconds);
+    if (tap_) tap_->after_point(*this, PointKind::delay);
+}
+
+std::int64_t Machine::read_calendar() {
+    const std::int64_t seconds = calendar_seconds();
+    return tap_ ? tap_->clock_read(seconds) : seconds;
 }
 
 void Machine::deliver_keyboard_interrupts() {
     while (keyboard.latch_next()) {
         note_activity();
+        if (tap_) tap_->key_delivered(*this, keyboard.data_port());
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
     }
 }
 
 bool Machine::spinning_idle() {
+    if (tap_ && tap_->knows_the_next_key()) return false;
     const std::uint64_t version = screen.version();
     if (activity_ != activity_seen_ || version != screen_version_seen_) {
         activity_seen_ = activity_;

@@ -15,6 +15,7 @@
 
 #include "platform/keyboard_controller.h"
 #include "platform/random.h"
+#include "platform/recording/run_tap.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
@@ -56,6 +57,14 @@ class Machine {
     // A busy-wait of the given length; a poll point at its end.
     virtual void delay(std::int64_t nanoseconds) = 0;
 
+    // The run-time's way in: each poll point of the program, and its readings of the calendar
+    // time, pass the tap (a recording or a replay) when one is attached.
+    void poll_point();
+    void delay_point(std::int64_t nanoseconds);
+    std::int64_t read_calendar();
+    // Attach before `run`; nothing detaches it but another call.
+    void attach_tap(RunTap* tap) { tap_ = tap; }
+
     // What the program did. Each counts as activity for the idle watch, then tells the machine.
     void report_mode(ScreenMode mode);
     void report_tone(int hz);
@@ -96,6 +105,7 @@ class Machine {
   private:
     static constexpr int idle_polls_before_waiting = 16;
 
+    RunTap* tap_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
     std::size_t allocated_ = 0;
     std::uint64_t activity_ = 0;
