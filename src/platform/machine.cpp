@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <bitset>
 #include <cassert>
 
 #include "platform/runtime.h"
@@ -45,7 +46,15 @@ std::optional<int> Machine::run(const std::function<void()>& program) {
 }
 
 void Machine::deliver_keyboard_interrupts() {
-    while (keyboard.latch_next()) {
+    // A key's release waits for the next poll point when its press came at this one, so that
+    // every press is seen by at least one read of the key table, however short the tap.
+    std::bitset<128> pressed_here;
+    for (;;) {
+        const std::optional<std::uint8_t> key = keyboard.next_key_byte();
+        if (!key || (*key >= 0x80 && pressed_here[*key & 0x7F])) return;
+        if (!keyboard.latch_next()) return;
+        const std::uint8_t byte = keyboard.data_port();
+        if (byte < 0x80) pressed_here[byte] = true;
         note_activity();
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
     }
