@@ -13,6 +13,8 @@
 #include "platform/palettes.h"
 #include "platform/runtime.h"
 #include "platform/sdl/crisp_scaler.h"
+#include "platform/sdl/deadline_clock.h"
+#include "platform/sdl/game_pace.h"
 #include "platform/sdl/keyboard_input.h"
 #include "platform/sdl/keyboard_map.h"
 #include "platform/sdl/picture_layout.h"
@@ -238,31 +240,119 @@ TEST(RealSpeaker, UltrasonicTonesAndAClosedGateAreSilence) {
     EXPECT_EQ(t.machine.speaker.frequency(), 0.0);
 }
 
-TEST(RealSpeaker, ChangesReachTheOutputWithinTwoCallbacksAndKeepTheirLength) {
-    platform::SpeakerOutput output;
-    output.measure_latency();
-    constexpr int frames = 512;
-    constexpr std::int64_t period = frames * 1'000'000'000LL / platform::SpeakerOutput::sample_rate;
-    std::vector<float> samples;
-    std::vector<float> block(frames);
-    std::int64_t now = 0;
-    for (int callback = 0; callback < 40; ++callback, now += period) {
-        if (callback == 10) output.change(now + period / 3, 1000);
-        if (callback == 20) output.change(now + period / 3, 0);  // ten periods later
-        output.fill(block.data(), frames, now);
-        samples.insert(samples.end(), block.begin(), block.end());
+TEST(RealClock, DelaysEndAtThePreviousDeadlinePlusTheirLength) {
+    platform::DeadlineClock clock;
+    const std::int64_t start = clock.begin_delay(40'000'000, 1'000'000'000);
+    EXPECT_EQ(start, 1'040'000'000) << "the first delay starts from the present";
+    // The thread wakes up to 3 ms late and works a little: the deadlines do not move.
+    std::int64_t deadline = start;
+    for (int frame = 1; frame <= 100; ++frame) {
+        const std::int64_t woke = deadline + frame % 7 * 500'000;
+        EXPECT_EQ(clock.stamp(woke), deadline) << "a tone is stamped with the game clock";
+        deadline = clock.begin_delay(40'000'000, woke);
+        ASSERT_EQ(deadline, start + frame * 40'000'000LL) << "frame " << frame;
     }
-    ASSERT_EQ(output.latencies().size(), 2u);
-    for (const std::int64_t latency : output.latencies())
-        EXPECT_LE(latency, 2 * period);
-    // The speaker's filter softens the edges; the tone's length stays ten periods.
-    int first = -1, last = -1;
-    for (int i = 0; i < static_cast<int>(samples.size()); ++i)
-        if (std::abs(samples[static_cast<std::size_t>(i)]) > 0.05f) {
-            if (first < 0) first = i;
-            last = i;
+    // Fallen behind by more than a late wake-up: the deadlines start again from the present.
+    const std::int64_t late = deadline + platform::DeadlineClock::greatest_lag + 1;
+    EXPECT_EQ(clock.stamp(late), late);
+    EXPECT_EQ(clock.begin_delay(100'000, late), late + 100'000);
+    const std::int64_t restarts = clock.restarts();
+    EXPECT_EQ(clock.begin_delay(100'000, late + 100'000 + 50'000), late + 200'000);
+    EXPECT_EQ(clock.restarts(), restarts);
+}
+
+TEST(RealClock, ThePaceChangesWithoutAJumpAndMapsBothWays) {
+    platform::GamePace pace;
+    EXPECT_EQ(pace.game_time(5'000'000), 5'000'000);
+    pace.set_rate(0.99, 10'000'000);
+    EXPECT_EQ(pace.game_time(10'000'000), 10'000'000);
+    EXPECT_EQ(pace.game_time(110'000'000), 109'000'000);
+    pace.set_rate(1.02, 110'000'000);
+    EXPECT_EQ(pace.game_time(110'000'000), 109'000'000);
+    EXPECT_EQ(pace.game_time(160'000'000), 160'000'000);
+    for (const std::int64_t game : {109'000'000LL, 150'000'000LL, 4'000'000'000LL})
+        EXPECT_LE(std::abs(pace.game_time(pace.clock_time(game)) - game), 2) << game;
+}
+
+// A minute of play against a sound device whose clock runs off the computer's: the game
+// wakes late at random, sounds a tone every other frame, and the device takes 480 samples a
+// callback at its own pace.
+struct DeviceRun {
+    std::vector<float> samples;
+    std::vector<std::int64_t> latencies;
+    std::int64_t restarts = 0;
+    double final_rate = 0;
+};
+
+DeviceRun play_against_device(double device_speed, double seconds) {
+    platform::GamePace pace;
+    platform::DeadlineClock clock;
+    platform::SpeakerOutput output(pace);
+    output.measure_latency();
+    DeviceRun run;
+    constexpr int frames = 480;
+    const double callback_period =
+        frames * 1e9 / platform::SpeakerOutput::sample_rate / device_speed;
+    std::vector<float> block(frames);
+    std::uint32_t noise = 12345;
+    double next_callback = 0;
+    std::int64_t wake = 1'000'000;
+    std::int64_t deadline = clock.begin_delay(40'000'000, pace.game_time(wake));
+    bool sounding = false;
+    for (int frame = 0; frame < seconds * 25;) {
+        noise = noise * 1664525u + 1013904223u;
+        const std::int64_t jitter = (noise >> 8) % 2'500'000;  // a late wake-up, up to 2.5 ms
+        const std::int64_t game_wake = pace.clock_time(deadline) + jitter;
+        if (next_callback < static_cast<double>(game_wake)) {
+            const auto now = static_cast<std::int64_t>(next_callback) + jitter / 4;
+            output.fill(block.data(), frames, now);
+            run.samples.insert(run.samples.end(), block.begin(), block.end());
+            next_callback += callback_period;
+            continue;
         }
-    EXPECT_NEAR(last - first, 10 * frames, 30);
+        sounding = !sounding;
+        output.change(clock.stamp(pace.game_time(game_wake)), sounding ? 1000 : 0, game_wake);
+        deadline = clock.begin_delay(40'000'000, pace.game_time(game_wake + 300'000));
+        ++frame;
+    }
+    run.latencies = output.latencies();
+    run.restarts = clock.restarts();
+    run.final_rate = pace.rate();
+    return run;
+}
+
+// Where each tone starts after silence: the first sample clearly sounding.
+std::vector<std::int64_t> onsets(const std::vector<float>& samples) {
+    std::vector<std::int64_t> found;
+    std::int64_t quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 0.05f) {
+            if (quiet > 480) found.push_back(static_cast<std::int64_t>(i));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return found;
+}
+
+TEST(RealSpeaker, FrameLengthsAreExactToTheSampleAndTheSoundKeepsUpWithAnyDevice) {
+    for (const double device_speed : {1.0, 0.99, 1.01, 1.0 / 1.025}) {
+        const DeviceRun run = play_against_device(device_speed, 60);
+        const std::vector<std::int64_t> starts = onsets(run.samples);
+        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
+        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
+                << "device speed " << device_speed << ", tone " << i;
+        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
+        std::vector<std::int64_t> latencies = run.latencies;
+        ASSERT_FALSE(latencies.empty());
+        std::sort(latencies.begin(), latencies.end());
+        EXPECT_LT(latencies[latencies.size() * 99 / 100], 30'000'000)
+            << "device speed " << device_speed;
+        EXPECT_LT(latencies.back(), 40'000'000) << "device speed " << device_speed;
+    }
 }
 
 // The game in a window on SDL's dummy drivers; keys go through SDL's own event queue.

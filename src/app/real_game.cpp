@@ -79,7 +79,7 @@ int run_real_game(const RealGameOptions& options) {
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
     platform::RealMachine machine(setup);
-    platform::SpeakerOutput speaker;
+    platform::SpeakerOutput speaker(machine.pace());
     if (options.sound_latencies) speaker.measure_latency();
     std::unique_ptr<platform::Audio> audio;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -88,9 +88,10 @@ int run_real_game(const RealGameOptions& options) {
         try {
             audio =
                 std::make_unique<platform::Audio>(speaker, [&machine] { return machine.now(); });
-            machine.connect_speaker([&speaker](std::int64_t time, double frequency) {
-                speaker.change(time, frequency);
-            });
+            machine.connect_speaker(
+                [&speaker](std::int64_t time, double frequency, std::int64_t made_at) {
+                    speaker.change(time, frequency, made_at);
+                });
         } catch (const platform::AudioError& error) {
             std::cerr << "korvanex: " << error.what() << "; playing silently\n";
         }
