@@ -61,7 +61,7 @@ TEST(RealKeyboard, ScanCodesBecomeTheBytesOfAPcKeyboard) {
     }
 }
 
-TEST(RealKeyboard, RepeatsAndFullscreenTogglesNeverReachTheGame) {
+TEST(RealKeyboard, RepeatsAndTheWindowsCommandsNeverReachTheGame) {
     platform::KeyboardInput keys;
     EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, true, false, false).bytes, Bytes{0x39});
     EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, true, true, false).bytes, Bytes{});
@@ -76,6 +76,12 @@ TEST(RealKeyboard, RepeatsAndFullscreenTogglesNeverReachTheGame) {
     EXPECT_TRUE(f11.toggle_fullscreen);
     EXPECT_EQ(keys.key(SDL_SCANCODE_F11, false, false, false).bytes, Bytes{});
     EXPECT_EQ(keys.key(SDL_SCANCODE_RETURN, true, false, false).bytes, Bytes{0x1C});
+
+    const auto f12 = keys.key(SDL_SCANCODE_F12, true, false, false);
+    EXPECT_TRUE(f12.screenshot);
+    EXPECT_EQ(f12.bytes, Bytes{});
+    EXPECT_FALSE(keys.key(SDL_SCANCODE_F12, true, true, false).screenshot) << "a repeat";
+    EXPECT_EQ(keys.key(SDL_SCANCODE_F12, false, false, false).bytes, Bytes{});
 }
 
 TEST(RealKeyboard, LosingTheFocusLetsGoOfEveryKey) {

@@ -3,15 +3,24 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/sdl/audio.h"
+#include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/keyboard_input.h"
 #include "platform/sdl/real_machine.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/speaker_output.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
@@ -29,9 +38,46 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
+// SDL falls back to drivers that show nothing when there is no display: a game nobody can see
+// would run for ever. They count only when the user asked for one.
+std::optional<std::string> missing_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return std::nullopt;
+    if (name != "offscreen" && name != "dummy") return std::nullopt;
+    return "no X11 or Wayland display to open a window on (DISPLAY and WAYLAND_DISPLAY are not "
+           "set, or name no running display)";
+}
+
+// The pads plugged in, each with its own keys.
+struct Gamepads {
+    std::map<SDL_JoystickID, std::pair<SDL_GameController*, platform::GamepadInput>> pads;
+    ~Gamepads() {
+        for (auto& [id, pad] : pads)
+            SDL_GameControllerClose(pad.first);
+    }
+};
+
+void take_screenshot(const platform::RealMachine& machine) {
+    const auto colours = platform::colour_picture(machine.screen.picture());
+    const auto saved =
+        platform::save_screenshot(colours, platform::screenshot_directory(), std::time(nullptr));
+    if (saved)
+        std::cout << "korvanex: screenshot saved to " << saved->string() << std::endl;
+    else
+        std::cerr << "korvanex: could not save a screenshot in "
+                  << platform::screenshot_directory().string() << ": " << std::strerror(errno)
+                  << "\n";
+}
+
+void send(platform::RealMachine& machine, const std::vector<std::uint8_t>& bytes) {
+    if (!bytes.empty()) machine.key_bytes(bytes);
+}
+
 // The hardware's side of one event; false when the player asked to quit.
 bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Display& display,
-            platform::KeyboardInput& keys, bool& redraw) {
+            platform::KeyboardInput& keys, Gamepads& gamepads, bool& redraw) {
     switch (event.type) {
         case SDL_QUIT:
             return false;
@@ -41,17 +87,63 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
                 keys.key(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
                          event.key.repeat != 0, (event.key.keysym.mod & KMOD_ALT) != 0);
             if (result.toggle_fullscreen) display.toggle_fullscreen();
-            if (!result.bytes.empty()) machine.key_bytes(result.bytes);
+            if (result.screenshot) take_screenshot(machine);
+            send(machine, result.bytes);
             break;
         }
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                const auto bytes = keys.release_all();
-                if (!bytes.empty()) machine.key_bytes(bytes);
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+                const SDL_JoystickID id =
+                    SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (!gamepads.pads.try_emplace(id, pad, platform::GamepadInput{}).second)
+                    SDL_GameControllerClose(pad);  // opened already
             }
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                redraw = true;
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (const auto found = gamepads.pads.find(event.cdevice.which);
+                found != gamepads.pads.end()) {
+                send(machine, found->second.second.release_all());
+                SDL_GameControllerClose(found->second.first);
+                gamepads.pads.erase(found);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const auto found = gamepads.pads.find(event.cbutton.which);
+                found != gamepads.pads.end())
+                send(machine, found->second.second.button(
+                                  static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                                  event.type == SDL_CONTROLLERBUTTONDOWN));
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (const auto found = gamepads.pads.find(event.caxis.which);
+                found != gamepads.pads.end())
+                send(machine,
+                     found->second.second.axis(
+                         static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value));
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    send(machine, keys.release_all());
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    display.set_visible(false);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    display.set_visible(true);
+                    redraw = true;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    redraw = true;
+                    break;
+                default:
+                    break;
+            }
             break;
         default:
             break;
@@ -65,12 +157,16 @@ int run_real_game(const RealGameOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SdlSession sdl;
     if (!sdl.ok) {
-        std::cerr << "korvanex: cannot start the display: " << SDL_GetError() << "\n";
+        std::cerr << "korvanex: no display: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    if (const auto missing = missing_display()) {
+        std::cerr << "korvanex: no display: " << *missing << "\n";
         return 1;
     }
     std::optional<platform::Display> display;
     try {
-        display.emplace();
+        display.emplace(options.display);
     } catch (const platform::DisplayError& error) {
         std::cerr << "korvanex: " << error.what() << "\n";
         return 1;
@@ -79,7 +175,7 @@ int run_real_game(const RealGameOptions& options) {
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
     platform::RealMachine machine(setup);
-    platform::SpeakerOutput speaker(machine.pace());
+    platform::SpeakerOutput speaker(machine.pace(), options.volume);
     if (options.sound_latencies) speaker.measure_latency();
     std::unique_ptr<platform::Audio> audio;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -120,6 +216,11 @@ int run_real_game(const RealGameOptions& options) {
     });
     if (options.started) options.started(display->window_id());
 
+    // Pads plugged in now and later announce themselves with events.
+    Gamepads gamepads;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
+
     platform::KeyboardInput keys;
     std::uint64_t shown = ~std::uint64_t{0};
     bool redraw = true;
@@ -128,7 +229,7 @@ int run_real_game(const RealGameOptions& options) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
             do
-                quit = !handle(event, machine, *display, keys, redraw) || quit;
+                quit = !handle(event, machine, *display, keys, gamepads, redraw) || quit;
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);

@@ -1,13 +1,17 @@
 #pragma once
-// korvanex: the game in a window, with its keyboard and its PC speaker.
+// korvanex: the game in a window, with its keyboard, a gamepad and its PC speaker.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "platform/sdl/display.h"
+
 struct RealGameOptions {
     std::filesystem::path data_directory;
+    platform::DisplaySettings display;
+    int volume = 100;  // per cent
     // What runs on the game's thread: the game itself, unless a test says otherwise.
     std::function<void()> program;
     // Called on the hardware's thread once the window is open, with its id.
@@ -18,5 +22,6 @@ struct RealGameOptions {
 };
 
 // Runs the game until it ends (its exit status) or the player closes the window or the program
-// is interrupted (status 0). Status 1, with the reason on standard error, when no window opens.
+// is interrupted (status 0). Status 1, with the reason on standard error, when no window opens
+// (no display: unless SDL_VIDEODRIVER asks for one, SDL's invisible drivers do not count).
 int run_real_game(const RealGameOptions& options);

@@ -56,8 +56,10 @@ std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, 
     if (width != width_ || height != height_ || out_width != out_width_ ||
         out_height != out_height_) {
         const int multiple = crisp_scale(Rectangle{0, 0, out_width, out_height}, width, height);
-        columns_ = taps(width, multiple, out_width);
-        rows_ = taps(height, multiple, out_height);
+        // A whole multiple in both directions (integer scaling) is a plain copy of each pixel.
+        const bool whole = out_width % width == 0 && out_height % height == 0;
+        columns_ = taps(width, whole ? out_width / width : multiple, out_width);
+        rows_ = taps(height, whole ? out_height / height : multiple, out_height);
         width_ = width;
         height_ = height;
         out_width_ = out_width;

@@ -1,8 +1,13 @@
 #include "platform/sdl/display.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
-#include "platform/screen_image.h"
+#include "platform/sdl/colour_picture.h"
 
 namespace platform {
 
@@ -40,23 +45,44 @@ int texture_height(SDL_Texture* texture) {
 
 }  // namespace
 
-Display::Display() {
+// A computer without a graphics card has no render device: its OpenGL could only imitate
+// one in software, which costs far more than scaling the picture ourselves, and leaves its
+// rasteriser's threads behind even once closed. Then the window is made without OpenGL.
+bool has_graphics_card() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) != 0 && name.rfind("card", 0) != 0) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::close(fd);
+        return true;
+    }
+    return false;
+}
+
+Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
+    const bool card = has_graphics_card();
+    // The window's own pixels, not a renderer pretending to be them.
+    if (!card) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (card) flags |= SDL_WINDOW_OPENGL;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ =
-        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width,
-                         default_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(settings.width, 320), std::max(settings.height, 240), flags);
     if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(
-        window_, -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ && drawn_by_processor(renderer_)) {
-        // A graphics driver that only imitates a card in software costs far more than
-        // scaling the picture ourselves.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
+    if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (card) {
+        renderer_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ && drawn_by_processor(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
-    // The window's own pixels, not a renderer pretending to be them.
-    if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!renderer_ && !SDL_GetWindowSurface(window_)) {
         // Neither a graphics card nor the window's own pixels.
         const std::string reason = SDL_GetError();
@@ -64,6 +90,12 @@ Display::Display() {
         throw DisplayError("cannot draw in the window: " + reason);
     }
     redraw();
+}
+
+Rectangle Display::place(int output_width, int output_height) const {
+    if (integer_ && has_picture_)
+        return integer_rectangle(output_width, output_height, picture_width_, picture_height_);
+    return output_rectangle(output_width, output_height);
 }
 
 Display::~Display() {
@@ -82,17 +114,10 @@ void Display::ensure_texture(SDL_Texture*& texture, int width, int height, int a
 }
 
 void Display::upload(const Picture& picture) {
-    const IndexedImage image = screen_image(picture);
-    std::uint32_t colours[256] = {};
-    for (std::size_t i = 0; i < image.palette.size(); ++i) {
-        const auto& c = image.palette[i];
-        colours[i] = 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
-    }
-    pixels_.resize(image.pixels.size());
-    for (std::size_t i = 0; i < pixels_.size(); ++i)
-        pixels_[i] = colours[image.pixels[i]];
-    picture_width_ = image.width;
-    picture_height_ = image.height;
+    ColourPicture colours = colour_picture(picture);
+    pixels_ = std::move(colours.pixels);
+    picture_width_ = colours.width;
+    picture_height_ = colours.height;
     has_picture_ = true;
     if (!renderer_) return;
     ensure_texture(picture_, picture_width_, picture_height_, SDL_TEXTUREACCESS_STREAMING,
@@ -104,11 +129,11 @@ void Display::upload(const Picture& picture) {
 
 void Display::show(const Picture& picture) {
     upload(picture);
-    draw(true);
+    if (visible_) draw(true);
 }
 
 void Display::redraw() {
-    draw(false);
+    if (visible_) draw(false);
 }
 
 void Display::draw(bool only_changes) {
@@ -121,16 +146,17 @@ void Display::draw(bool only_changes) {
 void Display::draw_with_graphics_card() {
     int output_width = 0, output_height = 0;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    const Rectangle place = output_rectangle(output_width, output_height);
+    const Rectangle place = this->place(output_width, output_height);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (has_picture_ && picture_ && place.width > 0) {
         const SDL_Rect target{place.x, place.y, place.width, place.height};
         const int scale = crisp_scale(place, picture_width_, picture_height_);
-        ensure_texture(enlarged_, picture_width_ * scale, picture_height_ * scale,
-                       SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
-        if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+        if (!integer_)
+            ensure_texture(enlarged_, picture_width_ * scale, picture_height_ * scale,
+                           SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
+        if (!integer_ && enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
             // Whole pixels first, then one smooth step down to the window.
             SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
             SDL_SetRenderTarget(renderer_, nullptr);
@@ -146,12 +172,13 @@ void Display::draw_with_graphics_card() {
 void Display::draw_with_processor(bool only_changes) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    const Rectangle place = output_rectangle(surface->w, surface->h);
+    const Rectangle place = this->place(surface->w, surface->h);
     // The window keeps what was drawn last: a new picture in the same window needs only the
     // rows that changed. Anything else (a new or resized surface, an exposed window) is drawn
     // whole.
     only_changes = only_changes && surface == last_surface_ && surface->w == last_width_ &&
-                   surface->h == last_height_;
+                   surface->h == last_height_ && place == last_place_;
+    last_place_ = place;
     last_surface_ = surface;
     last_width_ = surface->w;
     last_height_ = surface->h;
