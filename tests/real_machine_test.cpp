@@ -5,19 +5,25 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/real_game.h"
 #include "input/keyboard.h"
 #include "platform/palettes.h"
 #include "platform/runtime.h"
+#include "platform/sdl/colour_picture.h"
 #include "platform/sdl/crisp_scaler.h"
 #include "platform/sdl/deadline_clock.h"
 #include "platform/sdl/game_pace.h"
+#include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/keyboard_input.h"
 #include "platform/sdl/keyboard_map.h"
 #include "platform/sdl/picture_layout.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/square_wave_synth.h"
 #include "state/game_state.h"
@@ -115,6 +121,60 @@ TEST(RealPicture, OutputRectangleIsTheLargestCentredFourByThree) {
         EXPECT_EQ(place, c.place) << c.width << " x " << c.height;
         EXPECT_EQ(platform::crisp_scale(place, 320, 200), c.scale) << c.width << " x " << c.height;
     }
+}
+
+TEST(RealPicture, IntegerScalingTakesWholeMultiplesNearestToFourByThree) {
+    const std::pair<std::pair<int, int>, platform::Rectangle> cases[] = {
+        {{960, 720}, {0, 60, 960, 600}},        // 3 x 3 a pixel
+        {{1600, 1200}, {0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
+        {{1920, 1080}, {320, 40, 1280, 1000}},  // 4 x 5
+        {{3840, 2160}, {640, 80, 2560, 2000}},  // 8 x 10
+        {{320, 240}, {0, 20, 320, 200}},
+        {{300, 240}, {0, 0, 0, 0}},  // smaller than the picture: nothing
+    };
+    for (const auto& [size, place] : cases)
+        EXPECT_EQ(platform::integer_rectangle(size.first, size.second, 320, 200), place)
+            << size.first << " x " << size.second;
+    // The text screen's 640 x 400 in a 1920 x 1080 window: 2 x 2.
+    EXPECT_EQ(platform::integer_rectangle(1920, 1080, 640, 400),
+              (platform::Rectangle{320, 140, 1280, 800}));
+    // Whole multiples are plain copies of each pixel.
+    const std::vector<std::uint32_t> picture = {0xFF000001, 0xFF000002, 0xFF000003,
+                                                0xFF000004, 0xFF000005, 0xFF000006};
+    std::vector<std::uint32_t> out(3 * 5 * 2 * 6);
+    platform::CrispScaler().scale(picture.data(), 3, 2, out.data(), 15, 12, 15);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 15; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y * 15 + x)],
+                      picture[static_cast<std::size_t>(y / 6 * 3 + x / 5)])
+                << x << ", " << y;
+}
+
+TEST(RealPicture, AScreenshotIsTheScreenThreeTimesAtFourByThreeInAPngOfItsOwn) {
+    ScratchDirectory dir;
+    platform::ColourPicture screen{320, 200, std::vector<std::uint32_t>(320 * 200, 0xFF102030)};
+    screen.pixels[0] = 0xFFFFFFFF;
+    const platform::ColourPicture shot = platform::screenshot_of(screen);
+    ASSERT_EQ(shot.width, 960);
+    ASSERT_EQ(shot.height, 720);
+    EXPECT_EQ(shot.pixels[0], 0xFFFFFFFF);
+    EXPECT_EQ(shot.pixels[static_cast<std::size_t>(719 * 960 + 959)], 0xFF102030u);
+    std::tm moment{};
+    moment.tm_year = 126, moment.tm_mon = 11, moment.tm_mday = 18, moment.tm_hour = 20;
+    moment.tm_min = 5, moment.tm_sec = 9, moment.tm_isdst = -1;
+    const std::time_t when = std::mktime(&moment);
+    const auto first = platform::save_screenshot(screen, dir.path(), when);
+    const auto second = platform::save_screenshot(screen, dir.path(), when);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->filename(), "korvanex-20261218-200509.png");
+    EXPECT_EQ(second->filename(), "korvanex-20261218-200509-2.png") << "the same second";
+    const Bytes png = read_file(*first);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(Bytes(png.begin() + 1, png.begin() + 4), (Bytes{'P', 'N', 'G'}));
+    EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 26),
+              (Bytes{0, 0, 0x03, 0xC0, 0, 0, 0x02, 0xD0, 8, 2}))
+        << "960 x 720, 8-bit true colour";
+    EXPECT_FALSE(platform::save_screenshot(screen, dir.path() / "missing", when));
 }
 
 TEST(RealPicture, SixBitColoursShowAsEightBit) {
@@ -361,6 +421,64 @@ TEST(RealSpeaker, FrameLengthsAreExactToTheSampleAndTheSoundKeepsUpWithAnyDevice
     }
 }
 
+TEST(RealGamepad, ThePadGivesTheKeyboardsBytes) {
+    platform::GamepadInput pad;
+    struct Case {
+        SDL_GameControllerButton button;
+        SDL_Scancode key;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_SCANCODE_LEFT},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_SCANCODE_RIGHT},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_SCANCODE_UP},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_SCANCODE_DOWN},
+        {SDL_CONTROLLER_BUTTON_A, SDL_SCANCODE_SPACE},
+        {SDL_CONTROLLER_BUTTON_B, SDL_SCANCODE_RETURN},
+        {SDL_CONTROLLER_BUTTON_X, SDL_SCANCODE_Z},
+        {SDL_CONTROLLER_BUTTON_Y, SDL_SCANCODE_LCTRL},
+        {SDL_CONTROLLER_BUTTON_START, SDL_SCANCODE_ESCAPE},
+        {SDL_CONTROLLER_BUTTON_BACK, SDL_SCANCODE_F1},
+        {SDL_CONTROLLER_BUTTON_GUIDE, SDL_SCANCODE_F5},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_SCANCODE_N},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_SCANCODE_Y},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_SCANCODE_F2},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_SCANCODE_F3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pad.button(c.button, true), platform::set1_bytes(c.key, true))
+            << SDL_GameControllerGetStringForButton(c.button);
+        EXPECT_EQ(pad.button(c.button, true), Bytes{}) << "held already";
+        EXPECT_EQ(pad.button(c.button, false), platform::set1_bytes(c.key, false))
+            << SDL_GameControllerGetStringForButton(c.button);
+    }
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_PADDLE1, true), Bytes{});
+}
+
+TEST(RealGamepad, TheStickIsTheArrowsWithoutChatterAndSharesThemWithTheDpad) {
+    platform::GamepadInput pad;
+    const Bytes left_down{0xE0, 0x4B}, left_up{0xE0, 0xCB}, right_down{0xE0, 0x4D},
+        right_up{0xE0, 0xCD};
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -12000), Bytes{}) << "not half way";
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -20000), left_down);
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -12000), Bytes{}) << "chatter";
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true), Bytes{}) << "held by the stick";
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0), Bytes{}) << "still held by the d-pad";
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false), left_up);
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768), left_down);
+    Bytes across = left_up;
+    across.insert(across.end(), right_down.begin(), right_down.end());
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767), across) << "from left to right";
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767), (Bytes{0xE0, 0x50}));
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767), Bytes{}) << "the right stick";
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    Bytes released = pad.release_all();
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (Bytes{0xB9, 0xCD, 0xD0, 0xE0, 0xE0}));
+    EXPECT_EQ(pad.release_all(), Bytes{});
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767), right_down) << "after unplugging";
+    (void)right_up;
+}
+
 // The game in a window on SDL's dummy drivers; keys go through SDL's own event queue.
 class RealGame : public ::testing::Test {
   protected:
@@ -383,6 +501,35 @@ class RealGame : public ::testing::Test {
         event.type = SDL_QUIT;
         SDL_PushEvent(&event);
     }
+};
+
+// Closes the window after a while, so that a lost key fails a test instead of hanging it (a
+// waiting screen sleeps until a key comes).
+class Watchdog {
+  public:
+    explicit Watchdog(std::chrono::seconds patience)
+        : thread_([this, patience] {
+              std::unique_lock lock(lock_);
+              if (!done_.wait_for(lock, patience, [this] { return finished_; })) {
+                  SDL_Event event{};
+                  event.type = SDL_QUIT;
+                  SDL_PushEvent(&event);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard guard(lock_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
 };
 
 TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
@@ -432,8 +579,93 @@ TEST_F(RealGame, KeysReachTheGamesTableThroughTheKeyboardInterrupt) {
             push_key(SDL_SCANCODE_KP_ENTER, false, window);
         });
     };
-    EXPECT_EQ(run_real_game(options), 42);
+    {
+        const Watchdog watchdog(std::chrono::seconds(10));
+        EXPECT_EQ(run_real_game(options), 42);
+    }
     player.join();
+}
+
+// A program that waits for a key: 42 once it saw it.
+std::function<void()> wait_for(int scan_code) {
+    return [scan_code] {
+        setkeyhandler();
+        while (!key_down(scan_code)) {
+        }
+        platform::exit(42);
+    };
+}
+
+TEST_F(RealGame, ATapWithinOneEventBatchIsStillSeen) {
+    RealGameOptions options;
+    options.program = wait_for(57);
+    options.started = [](std::uint32_t window) {
+        push_key(SDL_SCANCODE_SPACE, true, window);
+        push_key(SDL_SCANCODE_SPACE, false, window);
+    };
+    const Watchdog watchdog(std::chrono::seconds(10));
+    EXPECT_EQ(run_real_game(options), 42) << "the press was lost behind its release";
+}
+
+TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
+    RealGameOptions options;
+    options.program = [] {
+        setkeyhandler();
+        // ENTER from the pad's B, then the grey LEFT from its stick.
+        while (!key_down(28)) {
+        }
+        while (!key_down(75)) {
+        }
+        platform::exit(42);
+    };
+    std::thread player;
+    options.started = [&](std::uint32_t) {
+        // The dummy driver's window never has the focus, without which pads are not heard.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc pad{};
+        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        const int index = SDL_JoystickAttachVirtualEx(&pad);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        player = std::thread([joystick] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // plugged in
+            SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 0);
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+        });
+    };
+    {
+        const Watchdog watchdog(std::chrono::seconds(10));
+        EXPECT_EQ(run_real_game(options), 42) << "the pad's keys did not reach the game";
+    }
+    if (player.joinable()) player.join();
+}
+
+TEST(RealDisplay, WithoutADisplayTheGameSaysSoAndEnds) {
+    const auto kept = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::vector<std::optional<std::string>> old;
+    for (const char* name : names) {
+        old.push_back(kept(name));
+        unsetenv(name);
+    }
+    RealGameOptions options;
+    options.program = [] { platform::exit(7); };
+    testing::internal::CaptureStderr();
+    const int status = run_real_game(options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (old[i]) setenv(names[i], old[i]->c_str(), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("korvanex: no display: "), std::string::npos) << said;
 }
 
 }  // namespace

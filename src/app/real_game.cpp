@@ -214,12 +214,12 @@ int run_real_game(const RealGameOptions& options) {
         ended.type = game_ended_event;
         SDL_PushEvent(&ended);
     });
-    if (options.started) options.started(display->window_id());
-
     // Pads plugged in now and later announce themselves with events.
     Gamepads gamepads;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
+
+    if (options.started) options.started(display->window_id());
 
     platform::KeyboardInput keys;
     std::uint64_t shown = ~std::uint64_t{0};
