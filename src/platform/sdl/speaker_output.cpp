@@ -14,7 +14,7 @@ constexpr double nanoseconds_per_sample = 1e9 / SpeakerOutput::sample_rate;
 // change, and the lead beyond which the mapping jumps instead (after a stall of the device).
 constexpr double lead_smoothing = 0.1;
 constexpr double rate_per_sample = 1e-4;
-constexpr double largest_rate_change = 0.03;
+constexpr double largest_rate_change = 0.1;
 constexpr double largest_lead = 0.1 * SpeakerOutput::sample_rate;
 
 float one_pole(double cutoff_hz, bool high_pass) {
