@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/real_game.h"
+#include "input/delay.h"
 #include "input/keyboard.h"
 #include "platform/palettes.h"
 #include "platform/runtime.h"
@@ -239,26 +240,42 @@ TEST(RealPicture, RescalingOnlyTheChangedRowsGivesTheWholeResult) {
     platform::CrispScaler kept;
     std::vector<std::uint32_t> window(out_w * out_h);
     kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w);
-    EXPECT_EQ(kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true).second, 0)
+    EXPECT_TRUE(kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true).empty())
         << "nothing changed, nothing written";
 
     for (const int row : {0, 7, 19})
         picture[static_cast<std::size_t>(row * w + 5)] ^= 0x00FFFFFF;
-    const auto [first, end] =
-        kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(end, out_h);
+    const auto area = kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
+    EXPECT_EQ(area.first_row, 0);
+    EXPECT_EQ(area.end_row, out_h);
+    EXPECT_LE(area.first_column, 5 * out_w / w);
+    EXPECT_GE(area.end_column, 6 * out_w / w);
+    EXPECT_LT(area.end_column - area.first_column, 3 * out_w / w) << "only column 5 changed";
     platform::CrispScaler fresh;
     std::vector<std::uint32_t> whole(out_w * out_h);
     fresh.scale(picture.data(), w, h, whole.data(), out_w, out_h, out_w);
     EXPECT_EQ(window, whole);
 
-    picture[static_cast<std::size_t>(10 * w)] ^= 0x00FFFFFF;  // one row in the middle
+    // Changes at both ends of rows, and one in the middle of the picture.
+    picture[static_cast<std::size_t>(10 * w)] ^= 0x00FFFFFF;
+    picture[static_cast<std::size_t>(3 * w + w - 1)] ^= 0x00FFFFFF;
+    picture[static_cast<std::size_t>(12 * w + 17)] ^= 0x00FFFFFF;
     const auto band = kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
-    EXPECT_GT(band.first, 0);
-    EXPECT_LT(band.second, out_h);
+    EXPECT_GT(band.first_row, 0);
+    EXPECT_LT(band.end_row, out_h);
     fresh.scale(picture.data(), w, h, whole.data(), out_w, out_h, out_w);
     EXPECT_EQ(window, whole);
+    // Odd sizes, with seams blending two columns.
+    for (const auto& [odd_w, odd_h] : {std::pair{100, 75}, {45, 34}}) {
+        platform::CrispScaler odd_kept, odd_fresh;
+        std::vector<std::uint32_t> odd_window(odd_w * odd_h), odd_whole(odd_w * odd_h);
+        odd_kept.scale(picture.data(), w, h, odd_window.data(), odd_w, odd_h, odd_w);
+        for (int i = 0; i < 40; ++i)
+            picture[static_cast<std::size_t>(i * 37 % (w * h))] += 0x010203;
+        odd_kept.scale(picture.data(), w, h, odd_window.data(), odd_w, odd_h, odd_w, true);
+        odd_fresh.scale(picture.data(), w, h, odd_whole.data(), odd_w, odd_h, odd_w);
+        EXPECT_EQ(odd_window, odd_whole) << odd_w << " x " << odd_h;
+    }
 }
 
 // Where the synth's output is clearly sounding: more than half the level.
@@ -644,6 +661,28 @@ TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
         EXPECT_EQ(run_real_game(options), 42) << "the pad's keys did not reach the game";
     }
     if (player.joinable()) player.join();
+}
+
+TEST_F(RealGame, TheSoundDeviceRestsInALongSilenceAndWakesForTheNextTone) {
+    RealGameOptions options;
+    options.program = [] {
+        platform::sound(440);
+        viive(1000);
+        platform::sound(0);
+        viive(27000);  // the device rests after two seconds of silence
+        platform::sound(880);
+        viive(1000);
+        platform::sound(0);
+        viive(2000);
+        platform::exit(42);
+    };
+    std::vector<std::int64_t> latencies;
+    options.sound_latencies = &latencies;
+    {
+        const Watchdog watchdog(std::chrono::seconds(15));
+        EXPECT_EQ(run_real_game(options), 42);
+    }
+    EXPECT_EQ(latencies.size(), 4u) << "a tone never reached the sound device";
 }
 
 TEST(RealDisplay, WithoutADisplayTheGameSaysSoAndEnds) {

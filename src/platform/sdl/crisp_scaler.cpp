@@ -49,10 +49,10 @@ std::vector<CrispScaler::Tap> CrispScaler::taps(int source, int scale, int out) 
     return result;
 }
 
-std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, int height,
-                                       std::uint32_t* out, int out_width, int out_height,
-                                       int out_pitch, bool only_changes) {
-    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {0, 0};
+CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, int height,
+                                     std::uint32_t* out, int out_width, int out_height,
+                                     int out_pitch, bool only_changes) {
+    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {};
     if (width != width_ || height != height_ || out_width != out_width_ ||
         out_height != out_height_) {
         const int multiple = crisp_scale(Rectangle{0, 0, out_width, out_height}, width, height);
@@ -60,6 +60,14 @@ std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, 
         const bool whole = out_width % width == 0 && out_height % height == 0;
         columns_ = taps(width, whole ? out_width / width : multiple, out_width);
         rows_ = taps(height, whole ? out_height / height : multiple, out_height);
+        reach_.assign(static_cast<std::size_t>(width), {out_width, 0});
+        for (int x = 0; x < out_width; ++x)
+            for (const int column : {columns_[static_cast<std::size_t>(x)].first,
+                                     columns_[static_cast<std::size_t>(x)].second}) {
+                auto& [first, end] = reach_[static_cast<std::size_t>(column)];
+                first = std::min(first, x);
+                end = std::max(end, x + 1);
+            }
         width_ = width;
         height_ = height;
         out_width_ = out_width;
@@ -69,16 +77,26 @@ std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, 
         only_changes = false;
     }
     const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-    changed_.assign(static_cast<std::size_t>(height), true);
+    changed_.assign(static_cast<std::size_t>(height), {0, out_width});
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = picture + static_cast<std::ptrdiff_t>(y) * width;
-        if (only_changes &&
-            std::memcmp(row, &previous_[static_cast<std::size_t>(y) * width], row_bytes) == 0) {
-            changed_[static_cast<std::size_t>(y)] = false;
-            continue;
+        auto& span = changed_[static_cast<std::size_t>(y)];
+        if (only_changes) {
+            const std::uint32_t* before = &previous_[static_cast<std::size_t>(y) * width];
+            if (std::memcmp(row, before, row_bytes) == 0) {
+                span = {0, 0};
+                continue;
+            }
+            int left = 0, right = width - 1;
+            while (row[left] == before[left])
+                ++left;
+            while (row[right] == before[right])
+                --right;
+            span = {reach_[static_cast<std::size_t>(left)].first,
+                    reach_[static_cast<std::size_t>(right)].second};
         }
         std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width];
-        for (int x = 0; x < out_width; ++x) {
+        for (int x = span.first; x < span.second; ++x) {
             const Tap& tap = columns_[static_cast<std::size_t>(x)];
             stretched[x] =
                 tap.weight ? blend(row[tap.first], row[tap.second], tap.weight) : row[tap.first];
@@ -86,28 +104,38 @@ std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, 
     }
     previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
 
-    int first_written = out_height, end_written = 0;
+    Area area{out_height, 0, out_width, 0};
     for (int y = 0; y < out_height; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        if (!changed_[static_cast<std::size_t>(tap.first)] &&
-            !changed_[static_cast<std::size_t>(tap.second)])
-            continue;
-        first_written = std::min(first_written, y);
-        end_written = y + 1;
+        const auto& a = changed_[static_cast<std::size_t>(tap.first)];
+        const auto& b = changed_[static_cast<std::size_t>(tap.second)];
+        const bool a_changed = a.second > a.first, b_changed = b.second > b.first;
+        if (!a_changed && !b_changed) continue;
+        const int left = !a_changed ? b.first : !b_changed ? a.first : std::min(a.first, b.first);
+        const int right = !a_changed   ? b.second
+                          : !b_changed ? a.second
+                                       : std::max(a.second, b.second);
+        area.first_row = std::min(area.first_row, y);
+        area.end_row = y + 1;
+        area.first_column = std::min(area.first_column, left);
+        area.end_column = std::max(area.end_column, right);
         const std::uint32_t* first =
-            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width];
-        std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
+            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width] + left;
+        std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * out_pitch + left;
+        const auto count = static_cast<std::size_t>(right - left);
         if (tap.weight == 0) {
-            std::memcpy(target, first, static_cast<std::size_t>(out_width) * sizeof(std::uint32_t));
+            std::memcpy(target, first, count * sizeof(std::uint32_t));
             continue;
         }
         const std::uint32_t* second =
-            &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width];
+            &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width] + left;
         blend_rows(reinterpret_cast<const std::uint8_t*>(first),
                    reinterpret_cast<const std::uint8_t*>(second),
-                   reinterpret_cast<std::uint8_t*>(target), out_width * 4, tap.weight);
+                   reinterpret_cast<std::uint8_t*>(target), static_cast<int>(count) * 4,
+                   tap.weight);
     }
-    return {std::min(first_written, end_written), end_written};
+    if (area.end_row == 0) return {};
+    return area;
 }
 
 }  // namespace platform

@@ -128,8 +128,10 @@ void Display::upload(const Picture& picture) {
 }
 
 void Display::show(const Picture& picture) {
+    // A hidden window is drawn whole once it shows again.
+    if (!visible_) return;
     upload(picture);
-    if (visible_) draw(true);
+    draw(true);
 }
 
 void Display::redraw() {
@@ -137,6 +139,8 @@ void Display::redraw() {
 }
 
 void Display::draw(bool only_changes) {
+    only_changes = only_changes && !whole_next_;
+    whole_next_ = false;
     if (renderer_)
         draw_with_graphics_card();
     else
@@ -191,7 +195,7 @@ void Display::draw_with_processor(bool only_changes) {
     if (!only_changes)
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    std::pair<int, int> rows{0, place.height};
+    CrispScaler::Area written;
     if (has_picture_ && place.width > 0) {
         SDL_LockSurface(surface);
         auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
@@ -199,9 +203,9 @@ void Display::draw_with_processor(bool only_changes) {
         const Uint32 format = surface->format->format;
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's own layout: scale straight into it.
-            rows = scaler_.scale(pixels_.data(), picture_width_, picture_height_,
-                                 reinterpret_cast<std::uint32_t*>(corner), place.width,
-                                 place.height, surface->pitch / 4, only_changes);
+            written = scaler_.scale(pixels_.data(), picture_width_, picture_height_,
+                                    reinterpret_cast<std::uint32_t*>(corner), place.width,
+                                    place.height, surface->pitch / 4, only_changes);
         } else {
             scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
             scaler_.scale(pixels_.data(), picture_width_, picture_height_, scaled_.data(),
@@ -209,13 +213,16 @@ void Display::draw_with_processor(bool only_changes) {
             SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                               place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,
                               surface->pitch);
+            written = {0, place.height, 0, place.width};
         }
         SDL_UnlockSurface(surface);
     }
     if (!only_changes) {
         SDL_UpdateWindowSurface(window_);
-    } else if (rows.second > rows.first) {
-        const SDL_Rect band{place.x, place.y + rows.first, place.width, rows.second - rows.first};
+    } else if (!written.empty()) {
+        const SDL_Rect band{place.x + written.first_column, place.y + written.first_row,
+                            written.end_column - written.first_column,
+                            written.end_row - written.first_row};
         SDL_UpdateWindowSurfaceRects(window_, &band, 1);
     }
 }

@@ -42,7 +42,10 @@ class Display {
     void redraw();
     void toggle_fullscreen();
     // While the window is minimised or hidden nothing is drawn.
-    void set_visible(bool visible) { visible_ = visible; }
+    void set_visible(bool visible) {
+        whole_next_ = whole_next_ || (visible && !visible_);
+        visible_ = visible;
+    }
     bool visible() const { return visible_; }
     // Whether a graphics card draws (otherwise the processor scales into the window's pixels).
     bool accelerated() const { return renderer_ != nullptr; }
@@ -71,6 +74,7 @@ class Display {
     bool has_picture_ = false;
     bool integer_ = false;
     bool visible_ = true;
+    bool whole_next_ = false;  // the window shows again: its old content is gone
     std::vector<std::uint32_t> pixels_;
 };
 

@@ -46,14 +46,16 @@ void RealMachine::wait_for_key() {
 
 void RealMachine::wait_until_game_time(std::int64_t deadline) {
     use_precise_timers();
+    // A delay too short to sleep watches the clock instead: a sleep this short would end late,
+    // and the speed detection counts delays of one unit. A longer one sleeps, and sleeps again
+    // if the game's pace moved its end while it slept.
+    const bool too_short = pace_.clock_time(deadline) - now() <= lateness_.margin();
     for (;;) {
         stop_if_asked();
         const std::int64_t t = now();
         const std::int64_t left = pace_.clock_time(deadline) - t;
         if (left <= 0) return;
-        if (left <= lateness_.margin()) {
-            // Too short to sleep: a sleep this short would end late (the speed detection
-            // counts delays of one unit).
+        if (too_short) {
             std::this_thread::yield();
             continue;
         }

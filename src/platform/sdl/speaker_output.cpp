@@ -31,6 +31,12 @@ SpeakerOutput::SpeakerOutput(GamePace& pace, int volume_percent)
 void SpeakerOutput::change(std::int64_t time, double frequency, std::int64_t made_at) {
     std::lock_guard guard(lock_);
     pending_.push_back({time, frequency, made_at});
+    silent_since_.store(-1);
+}
+
+bool SpeakerOutput::has_pending() {
+    std::lock_guard guard(lock_);
+    return !pending_.empty();
 }
 
 double SpeakerOutput::position_of(std::int64_t time) const {
@@ -68,6 +74,12 @@ void SpeakerOutput::fill(float* out, int count, std::int64_t now) {
     synth_.render(out, count);
     filter(out, count);
     if (measuring_) note_latencies(now);
+    const bool quiet =
+        synth_.silent() && low_pass_output_ == 0 && high_pass_output_ == 0 && !has_pending();
+    if (!quiet)
+        silent_since_.store(-1);
+    else if (silent_since_.load() < 0)
+        silent_since_.store(now);
 }
 
 void SpeakerOutput::note_latencies(std::int64_t now) {

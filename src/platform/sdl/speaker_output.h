@@ -7,6 +7,7 @@
 // the device: the callback measures how far ahead of the device the game runs and nudges the
 // pace, so that a change made now lands a little past what the device has been given.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,13 @@ class SpeakerOutput {
     void change(std::int64_t time, double frequency, std::int64_t made_at);
     // The audio thread: the next `count` samples, for a callback made at clock time `now`.
     void fill(float* out, int count, std::int64_t now);
+
+    // The clock time since which the speaker has been silent, or -1 while it sounds or has a
+    // change waiting: the device may rest while it is silent.
+    std::int64_t silent_since() const { return silent_since_.load(); }
+    bool has_pending();
+    // The device starts again after a rest: the next callback maps the game's time afresh.
+    void restart() { started_ = false; }
 
     // The sample position of a game time.
     double position_of(std::int64_t time) const;
@@ -66,6 +74,7 @@ class SpeakerOutput {
     float high_pass_input_ = 0;
     float high_pass_output_ = 0;
     float low_pass_output_ = 0;
+    std::atomic<std::int64_t> silent_since_{-1};
     bool measuring_ = false;
     std::vector<std::pair<double, std::int64_t>> awaiting_;  // position, when it was made
     std::vector<std::int64_t> latencies_;
