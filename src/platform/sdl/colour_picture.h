@@ -15,5 +15,7 @@ struct ColourPicture {
 };
 
 ColourPicture colour_picture(const Picture& picture);
+// The same into a picture kept from before, without making its memory again.
+void colour_picture(const Picture& picture, ColourPicture& into);
 
 }  // namespace platform

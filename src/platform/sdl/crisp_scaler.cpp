@@ -102,7 +102,14 @@ CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, in
                 tap.weight ? blend(row[tap.first], row[tap.second], tap.weight) : row[tap.first];
         }
     }
-    previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
+    if (!only_changes) {
+        previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
+    } else {
+        for (int y = 0; y < height; ++y)
+            if (changed_[static_cast<std::size_t>(y)].second > 0)
+                std::memcpy(&previous_[static_cast<std::size_t>(y) * width],
+                            picture + static_cast<std::ptrdiff_t>(y) * width, row_bytes);
+    }
 
     Area area{out_height, 0, out_width, 0};
     for (int y = 0; y < out_height; ++y) {

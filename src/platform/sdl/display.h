@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/sdl/colour_picture.h"
 #include "platform/sdl/crisp_scaler.h"
 #include "platform/sdl/picture_layout.h"
 
@@ -75,7 +76,7 @@ class Display {
     bool integer_ = false;
     bool visible_ = true;
     bool whole_next_ = false;  // the window shows again: its old content is gone
-    std::vector<std::uint32_t> pixels_;
+    ColourPicture colours_;    // the last picture shown
 };
 
 }  // namespace platform
