@@ -16,6 +16,7 @@
 #include "input/keyboard.h"
 #include "platform/palettes.h"
 #include "platform/runtime.h"
+#include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/crisp_scaler.h"
 #include "platform/sdl/deadline_clock.h"
@@ -176,6 +177,37 @@ TEST(RealPicture, AScreenshotIsTheScreenThreeTimesAtFourByThreeInAPngOfItsOwn) {
               (Bytes{0, 0, 0x03, 0xC0, 0, 0, 0x02, 0xD0, 8, 2}))
         << "960 x 720, 8-bit true colour";
     EXPECT_FALSE(platform::save_screenshot(screen, dir.path() / "missing", when));
+}
+
+TEST(RealPicture, TheKeptColoursFollowEveryChangeOfPixelsPaletteAndMode) {
+    platform::Picture picture;
+    picture.mode = platform::ScreenMode::play;
+    picture.palette = platform::play_palette();
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    platform::ColourPictureCache cache;
+    const auto same = [&](const char* what) {
+        const platform::ColourPicture fresh = platform::colour_picture(picture);
+        const platform::ColourPicture& kept = cache.update(picture);
+        EXPECT_EQ(kept.width, fresh.width) << what;
+        EXPECT_EQ(kept.height, fresh.height) << what;
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << what;
+    };
+    same("the first picture");
+    picture.pixels[320 * 100 + 5] ^= 0xFF;
+    same("one pixel");
+    picture.palette[picture.pixels[0]].red ^= 0x3F;
+    same("a colour");
+    picture.mode = platform::ScreenMode::menu;
+    for (auto& pixel : picture.pixels)
+        pixel &= 0x0F;
+    picture.palette = platform::menu_palette();
+    same("the menu screen");
+    picture.mode = platform::ScreenMode::text;
+    picture.text[0] = 'A';
+    same("text mode");
+    picture.mode = platform::ScreenMode::menu;
+    same("back from text mode");
 }
 
 TEST(RealPicture, SixBitColoursShowAsEightBit) {

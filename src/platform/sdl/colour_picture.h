@@ -1,6 +1,7 @@
 #pragma once
 // The screen in true colour, as the window and a screenshot show it.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,20 @@ struct ColourPicture {
 };
 
 ColourPicture colour_picture(const Picture& picture);
-// The same into a picture kept from before, without making its memory again.
-void colour_picture(const Picture& picture, ColourPicture& into);
+
+// Colours the screen into a picture kept from frame to frame: only the rows of a graphics
+// screen whose palette indices changed are coloured again (all of them when its colours did).
+class ColourPictureCache {
+  public:
+    const ColourPicture& update(const Picture& picture);
+    const ColourPicture& picture() const { return colours_; }
+
+  private:
+    ColourPicture colours_;
+    bool valid_ = false;
+    ScreenMode mode_ = ScreenMode::text;
+    std::array<std::uint8_t, screen_pixels> indices_{};
+    std::array<std::uint32_t, 256> palette_{};
+};
 
 }  // namespace platform

@@ -114,15 +114,15 @@ void Display::ensure_texture(SDL_Texture*& texture, int width, int height, int a
 }
 
 void Display::upload(const Picture& picture) {
-    colour_picture(picture, colours_);
-    picture_width_ = colours_.width;
-    picture_height_ = colours_.height;
+    const ColourPicture& colours = colours_.update(picture);
+    picture_width_ = colours.width;
+    picture_height_ = colours.height;
     has_picture_ = true;
     if (!renderer_) return;
     ensure_texture(picture_, picture_width_, picture_height_, SDL_TEXTUREACCESS_STREAMING,
                    SDL_ScaleModeNearest);
     if (picture_)
-        SDL_UpdateTexture(picture_, nullptr, colours_.pixels.data(),
+        SDL_UpdateTexture(picture_, nullptr, colours_pixels(),
                           picture_width_ * static_cast<int>(sizeof(std::uint32_t)));
 }
 
@@ -202,12 +202,12 @@ void Display::draw_with_processor(bool only_changes) {
         const Uint32 format = surface->format->format;
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's own layout: scale straight into it.
-            written = scaler_.scale(colours_.pixels.data(), picture_width_, picture_height_,
+            written = scaler_.scale(colours_pixels(), picture_width_, picture_height_,
                                     reinterpret_cast<std::uint32_t*>(corner), place.width,
                                     place.height, surface->pitch / 4, only_changes);
         } else {
             scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
-            scaler_.scale(colours_.pixels.data(), picture_width_, picture_height_, scaled_.data(),
+            scaler_.scale(colours_pixels(), picture_width_, picture_height_, scaled_.data(),
                           place.width, place.height, place.width, only_changes);
             SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                               place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,

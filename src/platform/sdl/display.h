@@ -75,8 +75,9 @@ class Display {
     bool has_picture_ = false;
     bool integer_ = false;
     bool visible_ = true;
-    bool whole_next_ = false;  // the window shows again: its old content is gone
-    ColourPicture colours_;    // the last picture shown
+    bool whole_next_ = false;     // the window shows again: its old content is gone
+    ColourPictureCache colours_;  // the last picture shown
+    const std::uint32_t* colours_pixels() const { return colours_.picture().pixels.data(); }
 };
 
 }  // namespace platform
