@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/sdl/picture_layout.h"
 
@@ -77,36 +78,50 @@ CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, in
         only_changes = false;
     }
     const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-    changed_.assign(static_cast<std::size_t>(height), {0, out_width});
+    changed_.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = picture + static_cast<std::ptrdiff_t>(y) * width;
-        auto& span = changed_[static_cast<std::size_t>(y)];
-        if (only_changes) {
+        Runs& runs = changed_[static_cast<std::size_t>(y)];
+        runs.clear();
+        if (!only_changes) {
+            runs.emplace_back(0, out_width);
+        } else {
             const std::uint32_t* before = &previous_[static_cast<std::size_t>(y) * width];
-            if (std::memcmp(row, before, row_bytes) == 0) {
-                span = {0, 0};
-                continue;
+            if (std::memcmp(row, before, row_bytes) == 0) continue;
+            // Runs of changed pixels; gaps of a few pixels are not worth a run of their own.
+            constexpr int smallest_gap = 8;
+            for (int x = 0; x < width;) {
+                if (row[x] == before[x]) {
+                    ++x;
+                    continue;
+                }
+                int end = x + 1, last = x;
+                while (end < width && end - last <= smallest_gap) {
+                    if (row[end] != before[end]) last = end;
+                    ++end;
+                }
+                const int first_out = reach_[static_cast<std::size_t>(x)].first;
+                const int end_out = reach_[static_cast<std::size_t>(last)].second;
+                if (!runs.empty() && runs.back().second >= first_out)
+                    runs.back().second = std::max(runs.back().second, end_out);
+                else
+                    runs.emplace_back(first_out, end_out);
+                x = last + 1;
             }
-            int left = 0, right = width - 1;
-            while (row[left] == before[left])
-                ++left;
-            while (row[right] == before[right])
-                --right;
-            span = {reach_[static_cast<std::size_t>(left)].first,
-                    reach_[static_cast<std::size_t>(right)].second};
         }
         std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width];
-        for (int x = span.first; x < span.second; ++x) {
-            const Tap& tap = columns_[static_cast<std::size_t>(x)];
-            stretched[x] =
-                tap.weight ? blend(row[tap.first], row[tap.second], tap.weight) : row[tap.first];
-        }
+        for (const auto& [first, end] : runs)
+            for (int x = first; x < end; ++x) {
+                const Tap& tap = columns_[static_cast<std::size_t>(x)];
+                stretched[x] = tap.weight ? blend(row[tap.first], row[tap.second], tap.weight)
+                                          : row[tap.first];
+            }
     }
     if (!only_changes) {
         previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
     } else {
         for (int y = 0; y < height; ++y)
-            if (changed_[static_cast<std::size_t>(y)].second > 0)
+            if (!changed_[static_cast<std::size_t>(y)].empty())
                 std::memcpy(&previous_[static_cast<std::size_t>(y) * width],
                             picture + static_cast<std::ptrdiff_t>(y) * width, row_bytes);
     }
@@ -114,32 +129,40 @@ CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, in
     Area area{out_height, 0, out_width, 0};
     for (int y = 0; y < out_height; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        const auto& a = changed_[static_cast<std::size_t>(tap.first)];
-        const auto& b = changed_[static_cast<std::size_t>(tap.second)];
-        const bool a_changed = a.second > a.first, b_changed = b.second > b.first;
-        if (!a_changed && !b_changed) continue;
-        const int left = !a_changed ? b.first : !b_changed ? a.first : std::min(a.first, b.first);
-        const int right = !a_changed   ? b.second
-                          : !b_changed ? a.second
-                                       : std::max(a.second, b.second);
+        const Runs& a = changed_[static_cast<std::size_t>(tap.first)];
+        const Runs& b = changed_[static_cast<std::size_t>(tap.second)];
+        if (a.empty() && b.empty()) continue;
+        // The runs of both picture rows, in order and merged where they meet.
+        merged_.clear();
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_));
+        std::size_t kept = 0;
+        for (const auto& run : merged_) {
+            if (kept > 0 && merged_[kept - 1].second >= run.first)
+                merged_[kept - 1].second = std::max(merged_[kept - 1].second, run.second);
+            else
+                merged_[kept++] = run;
+        }
+        merged_.resize(kept);
         area.first_row = std::min(area.first_row, y);
         area.end_row = y + 1;
-        area.first_column = std::min(area.first_column, left);
-        area.end_column = std::max(area.end_column, right);
-        const std::uint32_t* first =
-            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width] + left;
-        std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * out_pitch + left;
-        const auto count = static_cast<std::size_t>(right - left);
-        if (tap.weight == 0) {
-            std::memcpy(target, first, count * sizeof(std::uint32_t));
-            continue;
+        area.first_column = std::min(area.first_column, merged_.front().first);
+        area.end_column = std::max(area.end_column, merged_.back().second);
+        const std::uint32_t* first_row =
+            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width];
+        const std::uint32_t* second_row =
+            &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width];
+        std::uint32_t* target_row = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
+        for (const auto& [left, right] : merged_) {
+            const auto count = static_cast<std::size_t>(right - left);
+            if (tap.weight == 0) {
+                std::memcpy(target_row + left, first_row + left, count * sizeof(std::uint32_t));
+                continue;
+            }
+            blend_rows(reinterpret_cast<const std::uint8_t*>(first_row + left),
+                       reinterpret_cast<const std::uint8_t*>(second_row + left),
+                       reinterpret_cast<std::uint8_t*>(target_row + left),
+                       static_cast<int>(count) * 4, tap.weight);
         }
-        const std::uint32_t* second =
-            &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width] + left;
-        blend_rows(reinterpret_cast<const std::uint8_t*>(first),
-                   reinterpret_cast<const std::uint8_t*>(second),
-                   reinterpret_cast<std::uint8_t*>(target), static_cast<int>(count) * 4,
-                   tap.weight);
     }
     if (area.end_row == 0) return {};
     return area;

@@ -20,8 +20,8 @@ class CrispScaler {
 
     // Pixels are 0xAARRGGBB; the picture's rows without padding, the output's `out_pitch`
     // pixels apart. With `only_changes`, the output is taken to hold the previous result, and
-    // only the output pixels that a changed picture pixel reaches are written (by rows, the
-    // columns from the leftmost to the rightmost change of each). Returns the area written.
+    // only the output pixels that a changed picture pixel reaches are written. Returns the
+    // area written.
     Area scale(const std::uint32_t* picture, int width, int height, std::uint32_t* out,
                int out_width, int out_height, int out_pitch, bool only_changes = false);
 
@@ -36,8 +36,11 @@ class CrispScaler {
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> stretched_rows_;  // each picture row at the output's width
     std::vector<std::uint32_t> previous_;        // the picture of the last call
-    // By picture row, in this call: the changed columns, [first, end), empty when unchanged.
-    std::vector<std::pair<int, int>> changed_;
+    // By picture row, in this call: the runs of output columns that its changes reach,
+    // [first, end), in order and apart; none when the row is unchanged.
+    using Runs = std::vector<std::pair<int, int>>;
+    std::vector<Runs> changed_;
+    Runs merged_;
     // By picture column: the output columns that it reaches, [first, end).
     std::vector<std::pair<int, int>> reach_;
 };
