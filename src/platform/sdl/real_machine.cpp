@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 // The longest sleep inside a delay before the game thread looks at the pace again.
-constexpr std::int64_t longest_sleep = 20'000'000;
+constexpr std::int64_t longest_sleep = 50'000'000;
 
 // The system lets a thread's sleeps end up to 50 us late by default; the game's pace needs
 // better than that.
