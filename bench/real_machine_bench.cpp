@@ -77,26 +77,31 @@ void frame_loop() {
     }
 }
 
+// The process's resident memory at its peak and its threads, as /proc says them now.
+std::string memory_and_threads() {
+    std::ifstream status("/proc/self/status");
+    std::string line, said;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM", 0) == 0 || line.rfind("Threads", 0) == 0)
+            said += "  " + line + "\n";
+    return said;
+}
+
+// What /proc said just before the window was closed.
+std::string last_memory_and_threads;
+
 RealGameOptions quitting_after(double seconds) {
     RealGameOptions options;
     options.started = [seconds](std::uint32_t) {
         std::thread([seconds] {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            last_memory_and_threads = memory_and_threads();
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
         }).detach();
     };
     return options;
-}
-
-// The whole process's resident memory at its peak, and its threads now.
-void print_memory() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM", 0) == 0 || line.rfind("Threads", 0) == 0)
-            std::printf("  %s\n", line.c_str());
 }
 
 // Processor use of the whole process while `program` runs for `seconds` in the window.
@@ -122,7 +127,7 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
     const double cpu = processor_seconds() - start_cpu;
     std::printf("%s for %.1f s: %.2f %% of one core (target: at most %.1f %%)\n", what, wall,
                 100 * cpu / wall, target);
-    print_memory();
+    std::printf("%s", last_memory_and_threads.c_str());
 }
 
 // A screen that waits for a key: drawn once, then the key table polled.

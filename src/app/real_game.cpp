@@ -14,13 +14,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/sdl/audio.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/keyboard_input.h"
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/sound_device.h"
 #include "platform/sdl/speaker_output.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
@@ -32,9 +32,6 @@ constexpr int longest_wait_ms = 250;
 constexpr Uint32 screen_changed_event = SDL_USEREVENT;
 constexpr Uint32 game_ended_event = SDL_USEREVENT + 1;
 constexpr Uint32 sound_wanted_event = SDL_USEREVENT + 2;
-// After this long in silence the sound device rests (its callbacks cost a waiting screen more
-// than everything else); the next tone wakes it.
-constexpr std::int64_t rest_after_silence = 2'000'000'000;
 
 struct SdlSession {
     bool ok;
@@ -181,47 +178,12 @@ int run_real_game(const RealGameOptions& options) {
     platform::RealMachine machine(setup);
     platform::SpeakerOutput speaker(machine.pace(), options.volume);
     if (options.sound_latencies) speaker.measure_latency();
-    std::unique_ptr<platform::Audio> audio;
-    std::atomic<bool> sound_resting{false};
-    std::atomic<bool> wake_announced{false};
-    const auto open_audio = [&]() {
-        try {
-            speaker.restart();
-            audio =
-                std::make_unique<platform::Audio>(speaker, [&machine] { return machine.now(); });
-            return true;
-        } catch (const platform::AudioError& error) {
-            std::cerr << "korvanex: " << error.what() << "; playing silently\n";
-            return false;
-        }
-    };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::cerr << "korvanex: no sound (" << SDL_GetError() << "); playing silently\n";
-    } else if (open_audio()) {
-        machine.connect_speaker([&](std::int64_t time, double frequency, std::int64_t made_at) {
-            speaker.change(time, frequency, made_at);
-            if (sound_resting.load() && !wake_announced.exchange(true)) {
-                SDL_Event wanted{};
-                wanted.type = sound_wanted_event;
-                SDL_PushEvent(&wanted);
-            }
-        });
-    }
-    // Lets the device rest after a long silence, and wakes it when a tone comes.
-    const auto rest_or_wake_sound = [&]() {
-        if (audio) {
-            const std::int64_t silent_since = speaker.silent_since();
-            if (silent_since < 0 || machine.now() - silent_since < rest_after_silence) return;
-            audio.reset();
-            machine.pace().set_rate(1, machine.now());
-            sound_resting.store(true);
-        }
-        if (sound_resting.load() && speaker.has_pending()) {
-            sound_resting.store(false);
-            wake_announced.store(false);
-            open_audio();
-        }
-    };
+    platform::SoundDevice sound(machine, speaker, [] {
+        SDL_Event wanted{};
+        wanted.type = sound_wanted_event;
+        SDL_PushEvent(&wanted);
+    });
+    sound.start();
 
     // One event at a time tells the hardware's thread that the screen has changed.
     std::atomic<bool> change_announced{false};
@@ -263,7 +225,7 @@ int run_real_game(const RealGameOptions& options) {
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);
-        rest_or_wake_sound();
+        sound.look_after();
         const std::uint64_t version = machine.screen.version();
         if (version != shown && display->visible()) {
             display->show(machine.screen.picture());
@@ -276,7 +238,7 @@ int run_real_game(const RealGameOptions& options) {
     }
     machine.request_quit();
     game_thread.join();
-    audio.reset();
+    sound.stop();
     if (options.sound_latencies) *options.sound_latencies = speaker.latencies();
     return quit ? 0 : status;
 }

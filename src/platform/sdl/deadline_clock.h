@@ -1,9 +1,9 @@
 #pragma once
 // The game clock of the real machine. As on the virtual machine it moves only by delays: each
 // delay ends at the previous deadline plus its exact length, whatever moment the game thread
-// actually woke at, so late wake-ups never add up. Only when the game has fallen further behind
-// than a late wake-up explains (it worked long, or waited for a key) do the deadlines start
-// again from the present.
+// actually woke at, so late wake-ups never add up: after one, the next delays are shorter and
+// the game catches up. Only when the game has fallen further behind than a stall explains (it
+// worked long, or waited for a key) do the deadlines start again from the present.
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ namespace platform {
 class DeadlineClock {
   public:
     // How far behind the present the game clock may be before it starts again from it.
-    static constexpr std::int64_t greatest_lag = 6'000'000;
+    static constexpr std::int64_t greatest_lag = 50'000'000;
 
     // A delay of `length` begun at game time `now`: the game time it ends at.
     std::int64_t begin_delay(std::int64_t length, std::int64_t now) {

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/sdl/deadline_clock.h"
 #include "platform/sdl/game_pace.h"
 #include "platform/square_wave_synth.h"
 
@@ -22,11 +21,11 @@ class SpeakerOutput {
   public:
     static constexpr int sample_rate = 48000;
     static constexpr float full_level = 0.3f;  // of full scale, at volume 100
-    // How far past the device's last sample a change made now lands: room for a game clock
-    // running behind the present (a late wake-up) and for the callbacks' uneven timing.
+    // How far past the device's last sample a change made now lands: room for a game clock a
+    // little behind the present (a late wake-up) and for the callbacks' uneven timing. A change
+    // later still sounds as soon as it can: one note starts late, the rhythm goes on.
     static constexpr int headroom_samples =
-        static_cast<int>(DeadlineClock::greatest_lag * sample_rate / 1'000'000'000) + 96 +
-        SquareWaveSynth::kernel_width / 2;
+        6 * sample_rate / 1000 + SquareWaveSynth::kernel_width / 2;
 
     explicit SpeakerOutput(GamePace& pace, int volume_percent = 100);
 
