@@ -12,6 +12,8 @@ namespace {
 
 // The longest sleep inside a delay before the game thread looks at the pace again.
 constexpr std::int64_t longest_sleep = 50'000'000;
+// The longest a waiting screen sleeps without a key.
+constexpr std::int64_t longest_key_wait = 250'000'000;
 
 // The system lets a thread's sleeps end up to 50 us late by default; the game's pace needs
 // better than that.
@@ -40,8 +42,10 @@ void RealMachine::stop_if_asked() {
 }
 
 void RealMachine::wait_for_key() {
+    // A look now and then all the same, for a screen that watches the calendar clock.
     std::unique_lock lock(wake_lock_);
-    wake_.wait(lock, [&] { return quit_.load() || keyboard.has_pending(); });
+    wake_.wait_for(lock, std::chrono::nanoseconds(longest_key_wait),
+                   [&] { return quit_.load() || keyboard.has_pending(); });
 }
 
 void RealMachine::wait_until_game_time(std::int64_t deadline) {

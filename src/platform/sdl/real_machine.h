@@ -48,7 +48,7 @@ class RealMachine : public Machine {
 
   private:
     void stop_if_asked();
-    // Sleeps until a key comes or the quit request.
+    // Sleeps until a key comes or the quit request, a quarter of a second at most.
     void wait_for_key();
     // Returns once the game time reaches `deadline`.
     void wait_until_game_time(std::int64_t deadline);
