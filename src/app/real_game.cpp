@@ -78,7 +78,13 @@ void send(platform::RealMachine& machine, const std::vector<std::uint8_t>& bytes
 
 // The hardware's side of one event; false when the player asked to quit.
 bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Display& display,
-            platform::KeyboardInput& keys, Gamepads& gamepads, bool& redraw) {
+            platform::KeyboardInput& keys, Gamepads& gamepads, bool& redraw,
+            const RealGameOptions& options) {
+    const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    if (key && options.viewer_key) {
+        return event.type != SDL_KEYDOWN || event.key.repeat != 0 ||
+               options.viewer_key(event.key.keysym.scancode);
+    }
     switch (event.type) {
         case SDL_QUIT:
             return false;
@@ -126,7 +132,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    send(machine, keys.release_all());
+                    if (!options.viewer_key) send(machine, keys.release_all());
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
@@ -175,7 +181,9 @@ int run_real_game(const RealGameOptions& options) {
 
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
+    setup.current_directory = options.current_directory;
     platform::RealMachine machine(setup);
+    machine.attach_tap(options.tap);
     platform::SpeakerOutput speaker(machine.pace(), options.volume);
     if (options.sound_latencies) speaker.measure_latency();
     platform::SoundDevice sound(machine, speaker, [] {
@@ -221,7 +229,7 @@ int run_real_game(const RealGameOptions& options) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
             do
-                quit = !handle(event, machine, *display, keys, gamepads, redraw) || quit;
+                quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);

@@ -3,6 +3,10 @@
 // how much armor it cost.
 //
 //   playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] [--data DIR] [--out FILE]
+//            [--record DIR]
+//
+// --record DIR keeps every run as a recording, DIR/wave-CODE-seed-N.kxr, which
+// `korvanex-sim --replay` plays again exactly (with --shot, --frames and the rest).
 //
 // The bot looks at what the screen shows (where the aliens and their shots are), keeps out of
 // the columns that shots are falling into, and otherwise steers the ship under the alien its
@@ -17,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "app/recorded_game.h"
 #include "display/screens.h"
 #include "input/keyboard.h"
+#include "platform/recording/recorder.h"
 #include "platform/runtime.h"
 #include "platform/virtual/virtual_machine.h"
 #include "play/peligame.h"
@@ -142,26 +148,27 @@ class PlaytestMachine : public platform::VirtualMachine {
     int frames = 0;
 };
 
-Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed,
-                  const std::string& data) {
+Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, const std::string& data,
+                  const std::string& recordings) {
     platform::VirtualSetup setup;
     setup.machine.data_directory = data;
     setup.machine.current_directory = "/nonexistent";  // no player files: nothing is written
-    setup.clock_start = seed;
+    setup.clock_start = seed;  // the wave's random numbers are seeded from the clock
+    platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine,
+                                                    seed, setup.machine.current_directory, data);
+    beginning.program = one_wave_program(code, difficulty);
+    platform::Recorder recorder(std::move(beginning), game_state_digest);
     PlaytestMachine machine(std::move(setup));
+    if (!recordings.empty()) machine.attach_tap(&recorder);
     game = GameState{};
     Outcome outcome;
-    machine.run([&] {
-        setkeyhandler();
-        game.buf = platform::allocate_conventional(64000);
-        platform::srand(seed);
-        game.hardnes = difficulty;
-        game.alienwave = code;
-        game.nopee = 1;  // one unit a frame: the bot is quick, the virtual clock patient
-        game.mika_musa = 1;
-        enter_play_screen();
-        peligame();
-    });
+    machine.run([&] { play_one_wave(code, difficulty); });
+    if (!recordings.empty()) {
+        const std::string file =
+            recordings + "/wave-" + std::to_string(code) + "-seed-" + std::to_string(seed) + ".kxr";
+        if (!platform::save_recording(file, recorder.recording()))
+            std::cerr << "playtest: cannot write " << file << "\n";
+    }
     const std::int8_t start = starting_armor(difficulty, code);
     const bool survived_final =
         code == play::final_wave && game.ammuslaskuri > 700 && game.enu >= 0;
@@ -191,7 +198,7 @@ const char* difficulty_name(int d) {
 int main(int argc, char** argv) {
     int difficulty = 3, seeds = 100;
     std::int32_t first = 48, last = 114;
-    std::string data = KORVANEX_SOURCE_DATA_DIR, out;
+    std::string data = KORVANEX_SOURCE_DATA_DIR, out, recordings;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--difficulty")
@@ -202,13 +209,15 @@ int main(int argc, char** argv) {
             data = value;
         else if (option == "--out")
             out = value;
+        else if (option == "--record")
+            recordings = value;
         else if (option == "--waves") {
             const auto dash = value.find('-');
             first = std::stoi(value.substr(0, dash));
             last = dash == std::string::npos ? first : std::stoi(value.substr(dash + 1));
         } else {
             std::cerr << "usage: playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] "
-                         "[--data DIR] [--out FILE]\n";
+                         "[--data DIR] [--out FILE] [--record DIR]\n";
             return 2;
         }
     }
@@ -227,7 +236,7 @@ int main(int argc, char** argv) {
         std::vector<int> frames;
         for (int seed = 1; seed <= seeds; ++seed) {
             const Outcome o = play_wave(code, static_cast<std::int8_t>(difficulty),
-                                        static_cast<unsigned>(seed), data);
+                                        static_cast<unsigned>(seed), data, recordings);
             cleared += o.cleared;
             lost += o.armor_lost;
             if (o.cleared) frames.push_back(o.frames);

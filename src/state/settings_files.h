@@ -4,8 +4,8 @@
 // Settings, four bytes: aani + 5, hardnes + 1, mika_musa, pelilapaisty + 1 (25 once the game
 // has been won). The saved game, one byte: the wave code. Both are written whole or not at all.
 
-// Reads the settings into aani, hardnes, mika_musa and pelilapaisty, and loads the chosen tune
-// while the file is open. A missing file gives sounds on, Novice pilot, the tune BATTLE and no
+// Reads the settings into aani, hardnes, mika_musa and pelilapaisty (start-up then loads the
+// chosen tune). A missing file gives sounds on, Novice pilot, the tune BATTLE and no
 // bonus; a short one gives those for the bytes it lacks.
 void read_settings();
 
@@ -14,8 +14,9 @@ bool write_settings();
 // The final victory: sets the bonus and writes the settings with the bonus byte 25.
 bool write_settings_after_victory();
 
-// Sets alienwave to the saved wave. With no saved game (no file, or an empty one) alienwave is
-// left as it is, so the wave being played starts again. Whether a wave was read.
+// Sets alienwave to the saved wave. With no saved game (no file, an empty one, or a byte that
+// is no wave code; those are 48..99 and 105..114) alienwave is left as it is, so the wave
+// being played starts again. Whether a wave was read.
 bool read_saved_wave();
 // Saves alienwave; whether the file was written.
 bool write_saved_wave();

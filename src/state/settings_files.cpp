@@ -1,7 +1,6 @@
-#include "shell/settings.h"
+#include "state/settings_files.h"
 
 #include "platform/dos_file.h"
-#include "sound/music.h"
 #include "state/game_state.h"
 
 namespace {
@@ -26,6 +25,11 @@ bool write_bytes(const char* name, std::initializer_list<std::int32_t> values) {
     return game.save.close();
 }
 
+// The codes of the game's waves and of the practice course's.
+bool is_wave_code(int code) {
+    return (code >= 48 && code <= 99) || (code >= 105 && code <= 114);
+}
+
 }  // namespace
 
 void read_settings() {
@@ -34,7 +38,6 @@ void read_settings() {
     game.hardnes = static_cast<std::int8_t>(byte_or(novice_pilot + 1) - 1);
     game.mika_musa = static_cast<std::int8_t>(byte_or(battle));
     game.pelilapaisty = static_cast<std::int8_t>(byte_or(1) - 1);
-    lue_muza();
     game.save.close();
 }
 
@@ -52,7 +55,9 @@ bool read_saved_wave() {
     game.save.open_for_reading(saved_game_file);
     const int wave = game.save.get();
     game.save.close();
-    if (wave == platform::DosFile::end_of_data) return false;
+    // A byte that is no wave's code (a damaged file) would set up a wave from whatever bytes of
+    // the table happen to follow it: it counts as no saved game.
+    if (!is_wave_code(wave)) return false;
     game.alienwave = wave;
     return true;
 }
