@@ -88,25 +88,26 @@ CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, in
         } else {
             const std::uint32_t* before = &previous_[static_cast<std::size_t>(y) * width];
             if (std::memcmp(row, before, row_bytes) == 0) continue;
-            // Runs of changed pixels; gaps of a few pixels are not worth a run of their own.
-            constexpr int smallest_gap = 8;
-            for (int x = 0; x < width;) {
-                if (row[x] == before[x]) {
-                    ++x;
-                    continue;
-                }
-                int end = x + 1, last = x;
-                while (end < width && end - last <= smallest_gap) {
-                    if (row[end] != before[end]) last = end;
-                    ++end;
-                }
-                const int first_out = reach_[static_cast<std::size_t>(x)].first;
+            // Runs of changed pixels, looked for eight at a time; a gap of less than eight
+            // unchanged pixels is not worth a run of its own.
+            constexpr int chunk = 8;
+            int last_changed = -2 * chunk;
+            for (int start = 0; start < width; start += chunk) {
+                const int stop = std::min(start + chunk, width);
+                const auto bytes = static_cast<std::size_t>(stop - start) * sizeof(std::uint32_t);
+                if (std::memcmp(row + start, before + start, bytes) == 0) continue;
+                int first = start, last = stop - 1;
+                while (row[first] == before[first])
+                    ++first;
+                while (row[last] == before[last])
+                    --last;
+                const int first_out = reach_[static_cast<std::size_t>(first)].first;
                 const int end_out = reach_[static_cast<std::size_t>(last)].second;
-                if (!runs.empty() && runs.back().second >= first_out)
+                if (!runs.empty() && first - last_changed <= chunk)
                     runs.back().second = std::max(runs.back().second, end_out);
                 else
                     runs.emplace_back(first_out, end_out);
-                x = last + 1;
+                last_changed = last;
             }
         }
         std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width];
