@@ -79,8 +79,10 @@ Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
             window_, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (renderer_ && drawn_by_processor(renderer_)) {
+            // A card that only imitates one: the processor's scaling, into the window's pixels.
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
     }
     if (!renderer_ && !SDL_GetWindowSurface(window_)) {
