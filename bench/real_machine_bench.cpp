@@ -1,17 +1,29 @@
-// The real machine in one run: the processor time the game takes while a frame loop runs at
-// the default speed, how exact viive(400) is, and how long a tone takes from `sound` to the
-// audio callback's output.
+// The real machine as a player's desktop sees it. Run it under Xvfb at 960 x 720 without a
+// graphics card to see a player's figures:
 //
-//   real_machine_bench [SECONDS]     all three (SDL's drivers as the environment chooses them;
-//   CI-like
-//                                     runs use SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+//   real_machine_bench [SECONDS] [delay|frames|idle|hidden|sound|record]
+//
+//   delay   how late viive(400) returns against its deadline, whether the game clock drifts,
+//           and the speed detection's count of one-unit delays
+//   frames  processor time of the whole process while play runs at speed 400 (target 2 %),
+//           its memory and threads
+//   idle    the same on a screen that waits for a key (target 0.3 %)
+//   hidden  play with the window hidden (target 0.3 %)
+//   sound   how long a tone takes from `sound` to the audio callback's output (target: 99th
+//           percentile under 30 ms; needs a sound device, SDL_AUDIODRIVER=dummy will do)
+//   record  frame lengths in the sound recorded by SDL's disk audio driver: exact to the
+//           sample at 48 kHz, with no drift
 
 #include <SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,11 +77,25 @@ void frame_loop() {
     }
 }
 
+// The process's resident memory at its peak and its threads, as /proc says them now.
+std::string memory_and_threads() {
+    std::ifstream status("/proc/self/status");
+    std::string line, said;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM", 0) == 0 || line.rfind("Threads", 0) == 0)
+            said += "  " + line + "\n";
+    return said;
+}
+
+// What /proc said just before the window was closed.
+std::string last_memory_and_threads;
+
 RealGameOptions quitting_after(double seconds) {
     RealGameOptions options;
     options.started = [seconds](std::uint32_t) {
         std::thread([seconds] {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            last_memory_and_threads = memory_and_threads();
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -78,14 +104,19 @@ RealGameOptions quitting_after(double seconds) {
     return options;
 }
 
-void measure_frame_loop(double seconds) {
+// Processor use of the whole process while `program` runs for `seconds` in the window.
+void measure_processor(const char* what, double seconds, std::function<void()> program,
+                       double target, bool hide = false) {
     RealGameOptions options = quitting_after(seconds);
-    options.program = frame_loop;
+    options.program = std::move(program);
     options.data_directory = KORVANEX_SOURCE_DATA_DIR;
     double start_cpu = 0;
     auto start_wall = std::chrono::steady_clock::now();
     const auto quit_later = options.started;
     options.started = [&](std::uint32_t window) {
+        if (hide) SDL_HideWindow(SDL_GetWindowFromID(window));
+        // Let the start settle (the window's first pictures, the program's set-up).
+        SDL_Delay(500);
         start_cpu = processor_seconds();
         start_wall = std::chrono::steady_clock::now();
         quit_later(window);
@@ -94,24 +125,53 @@ void measure_frame_loop(double seconds) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
     const double cpu = processor_seconds() - start_cpu;
-    std::printf("play at speed 400 for %.1f s: %.1f %% of one core (target: at most 5 %%)\n", wall,
-                100 * cpu / wall);
+    std::printf("%s for %.1f s: %.2f %% of one core (target: at most %.1f %%)\n", what, wall,
+                100 * cpu / wall, target);
+    std::printf("%s", last_memory_and_threads.c_str());
 }
 
-void measure_delay() {
+// A screen that waits for a key: drawn once, then the key table polled.
+void waiting_screen() {
+    setkeyhandler();
+    enter_play_screen();
+    platform::sound(0);
+    while (!key_down(28)) {
+    }
+}
+
+void measure_delay(double seconds) {
     platform::RealMachine machine{platform::MachineSetup{}};
-    std::vector<double> errors;
+    std::vector<double> late;
+    std::int64_t first = 0, last = 0, frames = 0;
     machine.run([&] {
-        for (int i = 0; i < 1000; ++i) {
-            const std::int64_t before = machine.now();
+        viive(400);
+        first = machine.game_clock();
+        for (; frames < static_cast<std::int64_t>(seconds * 25); ++frames) {
             viive(400);
-            errors.push_back(std::abs(static_cast<double>(machine.now() - before) - 40e6) / 1e6);
+            const double due = static_cast<double>(machine.pace().clock_time(machine.game_clock()));
+            late.push_back((static_cast<double>(machine.now()) - due) / 1e6);
+        }
+        last = machine.game_clock();
+    });
+    std::printf(
+        "viive(400), %lld calls: returns after its deadline by median %.3f ms, 99th percentile "
+        "%.3f ms, worst %.3f ms; the game clock moved %.6f s for %.6f s of delays\n",
+        static_cast<long long>(frames), percentile(late, 0.5), percentile(late, 0.99),
+        percentile(late, 1.0), static_cast<double>(last - first) / 1e9,
+        static_cast<double>(frames) * 0.04);
+
+    std::int64_t count = 0;
+    const std::int64_t start = machine.now();
+    machine.run([&] {
+        while (machine.now() - start < 2'000'000'000) {
+            viive(1);
+            ++count;
         }
     });
     std::printf(
-        "viive(400) against 40 ms, 1000 calls: median error %.3f ms, 99th percentile "
-        "%.3f ms, worst %.3f ms (target: 99th percentile under 0.5 ms)\n",
-        percentile(errors, 0.5), percentile(errors, 0.99), percentile(errors, 1.0));
+        "viive(1) for 2 s: %lld calls (a unit of 100 us gives 20000; the speed detection's "
+        "speed would be %lld)\n",
+        static_cast<long long>(count), static_cast<long long>(count * 55 / 20 / 138));
 }
 
 // Tones at uneven moments, as the game makes them.
@@ -131,11 +191,74 @@ void measure_sound_latency(double seconds) {
     std::vector<double> milliseconds;
     for (const std::int64_t latency : latencies)
         milliseconds.push_back(static_cast<double>(latency) / 1e6);
+    if (milliseconds.empty()) {
+        std::printf("sound latency: not measured (no sound device; try SDL_AUDIODRIVER=dummy)\n");
+        return;
+    }
     std::printf(
         "sound to the audio callback's output, %zu tones: median %.1f ms, 99th percentile "
-        "%.1f ms, worst %.1f ms (target: under 30 ms)\n",
+        "%.1f ms, worst %.1f ms (target: 99th percentile under 30 ms)\n",
         milliseconds.size(), percentile(milliseconds, 0.5), percentile(milliseconds, 0.99),
         percentile(milliseconds, 1.0));
+}
+
+// Frames of play's length, each copied to the screen, with a tone on every other one: the
+// frames' edges are then heard in the sound.
+void ticking_frames() {
+    game.buf = platform::allocate_conventional(frame_buffer_size);
+    setkeyhandler();
+    enter_play_screen();
+    for (bool on = true;; on = !on) {
+        platform::sound(on ? 1000 : 0);
+        game.buf[on ? 0 : 1] = on ? 15 : 0;
+        flippaa();
+        viive(400);
+    }
+}
+
+void measure_recorded_frames(double seconds) {
+    const std::string file = "/tmp/korvanex-bench-" + std::to_string(::getpid()) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    RealGameOptions options = quitting_after(seconds);
+    options.program = ticking_frames;
+    run_real_game(options);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        samples.push_back(sample);
+    std::remove(file.c_str());
+    std::vector<long long> onsets;
+    long long quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 0.05f) {
+            if (quiet > 480) onsets.push_back(static_cast<long long>(i));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    if (onsets.size() < 2) {
+        std::printf("recorded frames: not measured (%zu tones heard in %zu samples)\n",
+                    onsets.size(), samples.size());
+        return;
+    }
+    long long exact = 0, shortest = onsets[1] - onsets[0], longest = shortest;
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+        const long long length = onsets[i] - onsets[i - 1];
+        exact += std::llabs(length - 3840) <= 1;
+        shortest = std::min(shortest, length);
+        longest = std::max(longest, length);
+    }
+    const long long span = onsets.back() - onsets.front();
+    const long long wanted = static_cast<long long>(onsets.size() - 1) * 3840;
+    std::printf(
+        "recorded sound, %.1f s: %zu two-frame periods, %lld of them 3840 samples to one sample "
+        "(shortest %lld, longest %lld); first to last tone %lld samples against %lld wanted: "
+        "drift %lld samples\n",
+        static_cast<double>(samples.size()) / 48000, onsets.size() - 1, exact, shortest, longest,
+        span, wanted, span - wanted);
 }
 
 }  // namespace
@@ -143,8 +266,14 @@ void measure_sound_latency(double seconds) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     const std::string only = argc > 2 ? argv[2] : "";
-    if (only.empty() || only == "delay") measure_delay();
-    if (only.empty() || only == "frames") measure_frame_loop(seconds);
-    if (only.empty() || only == "sound") measure_sound_latency(seconds);
+    const auto wanted = [&](const char* name) { return only.empty() || only == name; };
+    if (wanted("delay")) measure_delay(seconds);
+    if (wanted("frames")) measure_processor("play at speed 400", seconds, frame_loop, 2);
+    if (wanted("idle"))
+        measure_processor("a screen waiting for a key", seconds, waiting_screen, 0.3);
+    if (wanted("hidden"))
+        measure_processor("play with the window hidden", seconds, frame_loop, 0.3, true);
+    if (wanted("sound")) measure_sound_latency(seconds);
+    if (only == "record") measure_recorded_frames(seconds);
     return 0;
 }

@@ -87,7 +87,7 @@ TEST(KeyTable, WithoutTheHandlerKeysGoToTheSystemsService) {
     EXPECT_EQ(game.keybuffer[0x15], 0) << "the game's table saw a key it had given back";
 }
 
-TEST(KeyTable, APressAndReleaseBetweenTwoPollsIsNotSeen) {
+TEST(KeyTable, APressAndItsReleaseAtOneMomentAreSeenAtTwoPollPoints) {
     TestMachine t(setup_with_keys("0.5 down ENTER\n0.5 up ENTER\n1.0 down ENTER\n", 5));
     double seen_at = -1;
     t.run([&] {
@@ -96,7 +96,32 @@ TEST(KeyTable, APressAndReleaseBetweenTwoPollsIsNotSeen) {
         }
         seen_at = static_cast<double>(t.machine.now()) / 1e9;
     });
-    EXPECT_NEAR(seen_at, 1.0, 1e-5);
+    EXPECT_NEAR(seen_at, 0.5, 1e-5) << "a short tap never reached the key table";
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::pair<int, std::uint8_t>> after_each_poll;  // entry, value
+    };
+    const Case cases[] = {
+        {"a tap", {0x1C, 0x9C}, {{28, 1}, {28, 0}}},
+        {"a grey tap", {0xE0, 0x4B, 0xE0, 0xCB}, {{75, 1}, {75, 0}}},
+        {"two taps", {0x39, 0xB9, 0x39, 0xB9}, {{57, 1}, {57, 1}, {57, 0}}},
+        {"a release, then a new press", {0xAC, 0x2C}, {{44, 1}}},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.run([] { setkeyhandler(); });
+        for (const std::uint8_t byte : c.bytes)
+            m.machine.keyboard.receive(byte);
+        for (std::size_t poll = 0; poll < c.after_each_poll.size(); ++poll) {
+            m.run([] { platform::poll(); });
+            const auto [entry, value] = c.after_each_poll[poll];
+            EXPECT_EQ(game.keybuffer[static_cast<std::size_t>(entry)], value)
+                << c.what << ", after poll " << poll + 1;
+        }
+        EXPECT_FALSE(m.machine.keyboard.has_pending()) << c.what;
+    }
 }
 
 }  // namespace

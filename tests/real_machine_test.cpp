@@ -6,20 +6,30 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/real_game.h"
 #include "display/screens.h"
 #include "display/sprites.h"
+#include "input/delay.h"
 #include "input/keyboard.h"
 #include "menu/main_menu.h"
 #include "platform/palettes.h"
 #include "platform/runtime.h"
+#include "platform/screen.h"
+#include "platform/sdl/colour_picture.h"
 #include "platform/sdl/crisp_scaler.h"
+#include "platform/sdl/deadline_clock.h"
+#include "platform/sdl/game_pace.h"
+#include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/keyboard_input.h"
 #include "platform/sdl/keyboard_map.h"
 #include "platform/sdl/picture_layout.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/square_wave_synth.h"
 #include "state/game_state.h"
@@ -63,7 +73,7 @@ TEST(RealKeyboard, ScanCodesBecomeTheBytesOfAPcKeyboard) {
     }
 }
 
-TEST(RealKeyboard, RepeatsAndFullscreenTogglesNeverReachTheGame) {
+TEST(RealKeyboard, RepeatsAndTheWindowsCommandsNeverReachTheGame) {
     platform::KeyboardInput keys;
     EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, true, false, false).bytes, Bytes{0x39});
     EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, true, true, false).bytes, Bytes{});
@@ -78,6 +88,12 @@ TEST(RealKeyboard, RepeatsAndFullscreenTogglesNeverReachTheGame) {
     EXPECT_TRUE(f11.toggle_fullscreen);
     EXPECT_EQ(keys.key(SDL_SCANCODE_F11, false, false, false).bytes, Bytes{});
     EXPECT_EQ(keys.key(SDL_SCANCODE_RETURN, true, false, false).bytes, Bytes{0x1C});
+
+    const auto f12 = keys.key(SDL_SCANCODE_F12, true, false, false);
+    EXPECT_TRUE(f12.screenshot);
+    EXPECT_EQ(f12.bytes, Bytes{});
+    EXPECT_FALSE(keys.key(SDL_SCANCODE_F12, true, true, false).screenshot) << "a repeat";
+    EXPECT_EQ(keys.key(SDL_SCANCODE_F12, false, false, false).bytes, Bytes{});
 }
 
 TEST(RealKeyboard, LosingTheFocusLetsGoOfEveryKey) {
@@ -111,6 +127,91 @@ TEST(RealPicture, OutputRectangleIsTheLargestCentredFourByThree) {
         EXPECT_EQ(place, c.place) << c.width << " x " << c.height;
         EXPECT_EQ(platform::crisp_scale(place, 320, 200), c.scale) << c.width << " x " << c.height;
     }
+}
+
+TEST(RealPicture, IntegerScalingTakesWholeMultiplesNearestToFourByThree) {
+    const std::pair<std::pair<int, int>, platform::Rectangle> cases[] = {
+        {{960, 720}, {0, 60, 960, 600}},        // 3 x 3 a pixel
+        {{1600, 1200}, {0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
+        {{1920, 1080}, {320, 40, 1280, 1000}},  // 4 x 5
+        {{3840, 2160}, {640, 80, 2560, 2000}},  // 8 x 10
+        {{320, 240}, {0, 20, 320, 200}},
+        {{300, 240}, {0, 0, 0, 0}},  // smaller than the picture: nothing
+    };
+    for (const auto& [size, place] : cases)
+        EXPECT_EQ(platform::integer_rectangle(size.first, size.second, 320, 200), place)
+            << size.first << " x " << size.second;
+    // The text screen's 640 x 400 in a 1920 x 1080 window: 2 x 2.
+    EXPECT_EQ(platform::integer_rectangle(1920, 1080, 640, 400),
+              (platform::Rectangle{320, 140, 1280, 800}));
+    // Whole multiples are plain copies of each pixel.
+    const std::vector<std::uint32_t> picture = {0xFF000001, 0xFF000002, 0xFF000003,
+                                                0xFF000004, 0xFF000005, 0xFF000006};
+    std::vector<std::uint32_t> out(3 * 5 * 2 * 6);
+    platform::CrispScaler().scale(picture.data(), 3, 2, out.data(), 15, 12, 15);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 15; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y * 15 + x)],
+                      picture[static_cast<std::size_t>(y / 6 * 3 + x / 5)])
+                << x << ", " << y;
+}
+
+TEST(RealPicture, AScreenshotIsTheScreenThreeTimesAtFourByThreeInAPngOfItsOwn) {
+    ScratchDirectory dir;
+    platform::ColourPicture screen{320, 200, std::vector<std::uint32_t>(320 * 200, 0xFF102030)};
+    screen.pixels[0] = 0xFFFFFFFF;
+    const platform::ColourPicture shot = platform::screenshot_of(screen);
+    ASSERT_EQ(shot.width, 960);
+    ASSERT_EQ(shot.height, 720);
+    EXPECT_EQ(shot.pixels[0], 0xFFFFFFFF);
+    EXPECT_EQ(shot.pixels[static_cast<std::size_t>(719 * 960 + 959)], 0xFF102030u);
+    std::tm moment{};
+    moment.tm_year = 126, moment.tm_mon = 11, moment.tm_mday = 18, moment.tm_hour = 20;
+    moment.tm_min = 5, moment.tm_sec = 9, moment.tm_isdst = -1;
+    const std::time_t when = std::mktime(&moment);
+    const auto first = platform::save_screenshot(screen, dir.path(), when);
+    const auto second = platform::save_screenshot(screen, dir.path(), when);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->filename(), "korvanex-20261218-200509.png");
+    EXPECT_EQ(second->filename(), "korvanex-20261218-200509-2.png") << "the same second";
+    const Bytes png = read_file(*first);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(Bytes(png.begin() + 1, png.begin() + 4), (Bytes{'P', 'N', 'G'}));
+    EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 26),
+              (Bytes{0, 0, 0x03, 0xC0, 0, 0, 0x02, 0xD0, 8, 2}))
+        << "960 x 720, 8-bit true colour";
+    EXPECT_FALSE(platform::save_screenshot(screen, dir.path() / "missing", when));
+}
+
+TEST(RealPicture, TheKeptColoursFollowEveryChangeOfPixelsPaletteAndMode) {
+    platform::Picture picture;
+    picture.mode = platform::ScreenMode::play;
+    picture.palette = platform::play_palette();
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    platform::ColourPictureCache cache;
+    const auto same = [&](const char* what) {
+        const platform::ColourPicture fresh = platform::colour_picture(picture);
+        const platform::ColourPicture& kept = cache.update(picture);
+        EXPECT_EQ(kept.width, fresh.width) << what;
+        EXPECT_EQ(kept.height, fresh.height) << what;
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << what;
+    };
+    same("the first picture");
+    picture.pixels[320 * 100 + 5] ^= 0xFF;
+    same("one pixel");
+    picture.palette[picture.pixels[0]].red ^= 0x3F;
+    same("a colour");
+    picture.mode = platform::ScreenMode::menu;
+    for (auto& pixel : picture.pixels)
+        pixel &= 0x0F;
+    picture.palette = platform::menu_palette();
+    same("the menu screen");
+    picture.mode = platform::ScreenMode::text;
+    picture.text[0] = 'A';
+    same("text mode");
+    picture.mode = platform::ScreenMode::menu;
+    same("back from text mode");
 }
 
 TEST(RealPicture, SixBitColoursShowAsEightBit) {
@@ -175,26 +276,42 @@ TEST(RealPicture, RescalingOnlyTheChangedRowsGivesTheWholeResult) {
     platform::CrispScaler kept;
     std::vector<std::uint32_t> window(out_w * out_h);
     kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w);
-    EXPECT_EQ(kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true).second, 0)
+    EXPECT_TRUE(kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true).empty())
         << "nothing changed, nothing written";
 
     for (const int row : {0, 7, 19})
         picture[static_cast<std::size_t>(row * w + 5)] ^= 0x00FFFFFF;
-    const auto [first, end] =
-        kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(end, out_h);
+    const auto area = kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
+    EXPECT_EQ(area.first_row, 0);
+    EXPECT_EQ(area.end_row, out_h);
+    EXPECT_LE(area.first_column, 5 * out_w / w);
+    EXPECT_GE(area.end_column, 6 * out_w / w);
+    EXPECT_LT(area.end_column - area.first_column, 3 * out_w / w) << "only column 5 changed";
     platform::CrispScaler fresh;
     std::vector<std::uint32_t> whole(out_w * out_h);
     fresh.scale(picture.data(), w, h, whole.data(), out_w, out_h, out_w);
     EXPECT_EQ(window, whole);
 
-    picture[static_cast<std::size_t>(10 * w)] ^= 0x00FFFFFF;  // one row in the middle
+    // Changes at both ends of rows, and one in the middle of the picture.
+    picture[static_cast<std::size_t>(10 * w)] ^= 0x00FFFFFF;
+    picture[static_cast<std::size_t>(3 * w + w - 1)] ^= 0x00FFFFFF;
+    picture[static_cast<std::size_t>(12 * w + 17)] ^= 0x00FFFFFF;
     const auto band = kept.scale(picture.data(), w, h, window.data(), out_w, out_h, out_w, true);
-    EXPECT_GT(band.first, 0);
-    EXPECT_LT(band.second, out_h);
+    EXPECT_GT(band.first_row, 0);
+    EXPECT_LT(band.end_row, out_h);
     fresh.scale(picture.data(), w, h, whole.data(), out_w, out_h, out_w);
     EXPECT_EQ(window, whole);
+    // Odd sizes, with seams blending two columns.
+    for (const auto& [odd_w, odd_h] : {std::pair{100, 75}, {45, 34}}) {
+        platform::CrispScaler odd_kept, odd_fresh;
+        std::vector<std::uint32_t> odd_window(odd_w * odd_h), odd_whole(odd_w * odd_h);
+        odd_kept.scale(picture.data(), w, h, odd_window.data(), odd_w, odd_h, odd_w);
+        for (int i = 0; i < 40; ++i)
+            picture[static_cast<std::size_t>(i * 37 % (w * h))] += 0x010203;
+        odd_kept.scale(picture.data(), w, h, odd_window.data(), odd_w, odd_h, odd_w, true);
+        odd_fresh.scale(picture.data(), w, h, odd_whole.data(), odd_w, odd_h, odd_w);
+        EXPECT_EQ(odd_window, odd_whole) << odd_w << " x " << odd_h;
+    }
 }
 
 // Where the synth's output is clearly sounding: more than half the level.
@@ -242,31 +359,177 @@ TEST(RealSpeaker, UltrasonicTonesAndAClosedGateAreSilence) {
     EXPECT_EQ(t.machine.speaker.frequency(), 0.0);
 }
 
-TEST(RealSpeaker, ChangesReachTheOutputWithinTwoCallbacksAndKeepTheirLength) {
-    platform::SpeakerOutput output;
-    output.measure_latency();
-    constexpr int frames = 512;
-    constexpr std::int64_t period = frames * 1'000'000'000LL / platform::SpeakerOutput::sample_rate;
-    std::vector<float> samples;
-    std::vector<float> block(frames);
-    std::int64_t now = 0;
-    for (int callback = 0; callback < 40; ++callback, now += period) {
-        if (callback == 10) output.change(now + period / 3, 1000);
-        if (callback == 20) output.change(now + period / 3, 0);  // ten periods later
-        output.fill(block.data(), frames, now);
-        samples.insert(samples.end(), block.begin(), block.end());
+TEST(RealClock, DelaysEndAtThePreviousDeadlinePlusTheirLength) {
+    platform::DeadlineClock clock;
+    const std::int64_t start = clock.begin_delay(40'000'000, 1'000'000'000);
+    EXPECT_EQ(start, 1'040'000'000) << "the first delay starts from the present";
+    // The thread wakes up to 3 ms late and works a little: the deadlines do not move.
+    std::int64_t deadline = start;
+    for (int frame = 1; frame <= 100; ++frame) {
+        const std::int64_t woke = deadline + frame % 7 * 500'000;
+        EXPECT_EQ(clock.stamp(woke), deadline) << "a tone is stamped with the game clock";
+        deadline = clock.begin_delay(40'000'000, woke);
+        ASSERT_EQ(deadline, start + frame * 40'000'000LL) << "frame " << frame;
     }
-    ASSERT_EQ(output.latencies().size(), 2u);
-    for (const std::int64_t latency : output.latencies())
-        EXPECT_LE(latency, 2 * period);
-    // The speaker's filter softens the edges; the tone's length stays ten periods.
-    int first = -1, last = -1;
-    for (int i = 0; i < static_cast<int>(samples.size()); ++i)
-        if (std::abs(samples[static_cast<std::size_t>(i)]) > 0.05f) {
-            if (first < 0) first = i;
-            last = i;
+    // Fallen behind by more than a late wake-up: the deadlines start again from the present.
+    const std::int64_t late = deadline + platform::DeadlineClock::greatest_lag + 1;
+    EXPECT_EQ(clock.stamp(late), late);
+    EXPECT_EQ(clock.begin_delay(100'000, late), late + 100'000);
+    const std::int64_t restarts = clock.restarts();
+    EXPECT_EQ(clock.begin_delay(100'000, late + 100'000 + 50'000), late + 200'000);
+    EXPECT_EQ(clock.restarts(), restarts);
+}
+
+TEST(RealClock, ThePaceChangesWithoutAJumpAndMapsBothWays) {
+    platform::GamePace pace;
+    EXPECT_EQ(pace.game_time(5'000'000), 5'000'000);
+    pace.set_rate(0.99, 10'000'000);
+    EXPECT_EQ(pace.game_time(10'000'000), 10'000'000);
+    EXPECT_EQ(pace.game_time(110'000'000), 109'000'000);
+    pace.set_rate(1.02, 110'000'000);
+    EXPECT_EQ(pace.game_time(110'000'000), 109'000'000);
+    EXPECT_EQ(pace.game_time(160'000'000), 160'000'000);
+    for (const std::int64_t game : {109'000'000LL, 150'000'000LL, 4'000'000'000LL})
+        EXPECT_LE(std::abs(pace.game_time(pace.clock_time(game)) - game), 2) << game;
+}
+
+// A minute of play against a sound device whose clock runs off the computer's: the game
+// wakes late at random, sounds a tone every other frame, and the device takes 480 samples a
+// callback at its own pace.
+struct DeviceRun {
+    std::vector<float> samples;
+    std::vector<std::int64_t> latencies;
+    std::int64_t restarts = 0;
+    double final_rate = 0;
+};
+
+DeviceRun play_against_device(double device_speed, double seconds) {
+    platform::GamePace pace;
+    platform::DeadlineClock clock;
+    platform::SpeakerOutput output(pace);
+    output.measure_latency();
+    DeviceRun run;
+    constexpr int frames = 480;
+    const double callback_period =
+        frames * 1e9 / platform::SpeakerOutput::sample_rate / device_speed;
+    std::vector<float> block(frames);
+    std::uint32_t noise = 12345;
+    double next_callback = 0;
+    std::int64_t wake = 1'000'000;
+    std::int64_t deadline = clock.begin_delay(40'000'000, pace.game_time(wake));
+    bool sounding = false;
+    for (int frame = 0; frame < seconds * 25;) {
+        noise = noise * 1664525u + 1013904223u;
+        const std::int64_t jitter = (noise >> 8) % 2'500'000;  // a late wake-up, up to 2.5 ms
+        const std::int64_t game_wake = pace.clock_time(deadline) + jitter;
+        if (next_callback < static_cast<double>(game_wake)) {
+            const auto now = static_cast<std::int64_t>(next_callback) + jitter / 4;
+            output.fill(block.data(), frames, now);
+            run.samples.insert(run.samples.end(), block.begin(), block.end());
+            next_callback += callback_period;
+            continue;
         }
-    EXPECT_NEAR(last - first, 10 * frames, 30);
+        sounding = !sounding;
+        output.change(clock.stamp(pace.game_time(game_wake)), sounding ? 1000 : 0, game_wake);
+        deadline = clock.begin_delay(40'000'000, pace.game_time(game_wake + 300'000));
+        ++frame;
+    }
+    run.latencies = output.latencies();
+    run.restarts = clock.restarts();
+    run.final_rate = pace.rate();
+    return run;
+}
+
+// Where each tone starts after silence: the first sample clearly sounding.
+std::vector<std::int64_t> onsets(const std::vector<float>& samples) {
+    std::vector<std::int64_t> found;
+    std::int64_t quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 0.05f) {
+            if (quiet > 480) found.push_back(static_cast<std::int64_t>(i));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return found;
+}
+
+TEST(RealSpeaker, FrameLengthsAreExactToTheSampleAndTheSoundKeepsUpWithAnyDevice) {
+    for (const double device_speed : {1.0, 0.99, 1.01, 1.0 / 1.025}) {
+        const DeviceRun run = play_against_device(device_speed, 60);
+        const std::vector<std::int64_t> starts = onsets(run.samples);
+        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
+        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
+                << "device speed " << device_speed << ", tone " << i;
+        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
+        std::vector<std::int64_t> latencies = run.latencies;
+        ASSERT_FALSE(latencies.empty());
+        std::sort(latencies.begin(), latencies.end());
+        EXPECT_LT(latencies[latencies.size() * 99 / 100], 30'000'000)
+            << "device speed " << device_speed;
+        EXPECT_LT(latencies.back(), 40'000'000) << "device speed " << device_speed;
+    }
+}
+
+TEST(RealGamepad, ThePadGivesTheKeyboardsBytes) {
+    platform::GamepadInput pad;
+    struct Case {
+        SDL_GameControllerButton button;
+        SDL_Scancode key;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_SCANCODE_LEFT},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_SCANCODE_RIGHT},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_SCANCODE_UP},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_SCANCODE_DOWN},
+        {SDL_CONTROLLER_BUTTON_A, SDL_SCANCODE_SPACE},
+        {SDL_CONTROLLER_BUTTON_B, SDL_SCANCODE_RETURN},
+        {SDL_CONTROLLER_BUTTON_X, SDL_SCANCODE_Z},
+        {SDL_CONTROLLER_BUTTON_Y, SDL_SCANCODE_LCTRL},
+        {SDL_CONTROLLER_BUTTON_START, SDL_SCANCODE_ESCAPE},
+        {SDL_CONTROLLER_BUTTON_BACK, SDL_SCANCODE_F1},
+        {SDL_CONTROLLER_BUTTON_GUIDE, SDL_SCANCODE_F5},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_SCANCODE_N},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_SCANCODE_Y},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_SCANCODE_F2},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_SCANCODE_F3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pad.button(c.button, true), platform::set1_bytes(c.key, true))
+            << SDL_GameControllerGetStringForButton(c.button);
+        EXPECT_EQ(pad.button(c.button, true), Bytes{}) << "held already";
+        EXPECT_EQ(pad.button(c.button, false), platform::set1_bytes(c.key, false))
+            << SDL_GameControllerGetStringForButton(c.button);
+    }
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_PADDLE1, true), Bytes{});
+}
+
+TEST(RealGamepad, TheStickIsTheArrowsWithoutChatterAndSharesThemWithTheDpad) {
+    platform::GamepadInput pad;
+    const Bytes left_down{0xE0, 0x4B}, left_up{0xE0, 0xCB}, right_down{0xE0, 0x4D},
+        right_up{0xE0, 0xCD};
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -12000), Bytes{}) << "not half way";
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -20000), left_down);
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -12000), Bytes{}) << "chatter";
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true), Bytes{}) << "held by the stick";
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0), Bytes{}) << "still held by the d-pad";
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false), left_up);
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768), left_down);
+    Bytes across = left_up;
+    across.insert(across.end(), right_down.begin(), right_down.end());
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767), across) << "from left to right";
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767), (Bytes{0xE0, 0x50}));
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767), Bytes{}) << "the right stick";
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    Bytes released = pad.release_all();
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (Bytes{0xB9, 0xCD, 0xD0, 0xE0, 0xE0}));
+    EXPECT_EQ(pad.release_all(), Bytes{});
+    EXPECT_EQ(pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767), right_down) << "after unplugging";
+    (void)right_up;
 }
 
 // The game in a window on SDL's dummy drivers; keys go through SDL's own event queue.
@@ -291,6 +554,35 @@ class RealGame : public ::testing::Test {
         event.type = SDL_QUIT;
         SDL_PushEvent(&event);
     }
+};
+
+// Closes the window after a while, so that a lost key fails a test instead of hanging it (a
+// waiting screen sleeps until a key comes).
+class Watchdog {
+  public:
+    explicit Watchdog(std::chrono::seconds patience)
+        : thread_([this, patience] {
+              std::unique_lock lock(lock_);
+              if (!done_.wait_for(lock, patience, [this] { return finished_; })) {
+                  SDL_Event event{};
+                  event.type = SDL_QUIT;
+                  SDL_PushEvent(&event);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard guard(lock_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
 };
 
 TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
@@ -342,8 +634,115 @@ TEST_F(RealGame, KeysReachTheGamesTableThroughTheKeyboardInterrupt) {
             push_key(SDL_SCANCODE_KP_ENTER, false, window);
         });
     };
-    EXPECT_EQ(run_real_game(options), 42);
+    {
+        const Watchdog watchdog(std::chrono::seconds(10));
+        EXPECT_EQ(run_real_game(options), 42);
+    }
     player.join();
+}
+
+// A program that waits for a key: 42 once it saw it.
+std::function<void()> wait_for(int scan_code) {
+    return [scan_code] {
+        setkeyhandler();
+        while (!key_down(scan_code)) {
+        }
+        platform::exit(42);
+    };
+}
+
+TEST_F(RealGame, ATapWithinOneEventBatchIsStillSeen) {
+    RealGameOptions options;
+    options.program = wait_for(57);
+    options.started = [](std::uint32_t window) {
+        push_key(SDL_SCANCODE_SPACE, true, window);
+        push_key(SDL_SCANCODE_SPACE, false, window);
+    };
+    const Watchdog watchdog(std::chrono::seconds(10));
+    EXPECT_EQ(run_real_game(options), 42) << "the press was lost behind its release";
+}
+
+TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
+    RealGameOptions options;
+    options.program = [] {
+        setkeyhandler();
+        // ENTER from the pad's B, then the grey LEFT from its stick.
+        while (!key_down(28)) {
+        }
+        while (!key_down(75)) {
+        }
+        platform::exit(42);
+    };
+    std::thread player;
+    options.started = [&](std::uint32_t) {
+        // The dummy driver's window never has the focus, without which pads are not heard.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc pad{};
+        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        const int index = SDL_JoystickAttachVirtualEx(&pad);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        player = std::thread([joystick] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // plugged in
+            SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 0);
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+        });
+    };
+    {
+        const Watchdog watchdog(std::chrono::seconds(10));
+        EXPECT_EQ(run_real_game(options), 42) << "the pad's keys did not reach the game";
+    }
+    if (player.joinable()) player.join();
+}
+
+TEST_F(RealGame, TheSoundDeviceRestsInALongSilenceAndWakesForTheNextTone) {
+    RealGameOptions options;
+    options.program = [] {
+        platform::sound(440);
+        viive(1000);
+        platform::sound(0);
+        viive(27000);  // the device rests after two seconds of silence
+        platform::sound(880);
+        viive(1000);
+        platform::sound(0);
+        viive(2000);
+        platform::exit(42);
+    };
+    std::vector<std::int64_t> latencies;
+    options.sound_latencies = &latencies;
+    {
+        const Watchdog watchdog(std::chrono::seconds(15));
+        EXPECT_EQ(run_real_game(options), 42);
+    }
+    EXPECT_EQ(latencies.size(), 4u) << "a tone never reached the sound device";
+}
+
+TEST(RealDisplay, WithoutADisplayTheGameSaysSoAndEnds) {
+    const auto kept = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::vector<std::optional<std::string>> old;
+    for (const char* name : names) {
+        old.push_back(kept(name));
+        unsetenv(name);
+    }
+    RealGameOptions options;
+    options.program = [] { platform::exit(7); };
+    testing::internal::CaptureStderr();
+    const int status = run_real_game(options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (old[i]) setenv(names[i], old[i]->c_str(), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("korvanex: no display: "), std::string::npos) << said;
 }
 
 // The menu at the speed 10, and a player who chooses EXIT (five rows down and SPACE, each key

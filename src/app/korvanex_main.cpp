@@ -1,9 +1,13 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/data_directory.h"
 #include "app/korvanex_recording.h"
+#include "app/player_settings.h"
 #include "app/real_game.h"
 
 int main(int argc, char** argv) {
@@ -11,15 +15,34 @@ int main(int argc, char** argv) {
     RecordingChoice recording;
     try {
         recording = take_recording_options(arguments);
-        if (!arguments.empty()) throw RecordingUsageError("unknown option " + arguments.front());
     } catch (const RecordingUsageError& error) {
         std::cerr << "korvanex: " << error.what() << "\nusage: korvanex " << recording_usage
-                  << "\n";
+                  << "\nTry 'korvanex --help'.\n";
         return 2;
     }
+    const std::filesystem::path kept = settings_path();
+    PlayerSettings settings = load_settings(kept);
+    const CommandLine command = parse_command_line(arguments, settings);
+    if (!command.error.empty()) {
+        std::cerr << "korvanex: " << command.error << "\nTry 'korvanex --help'.\n";
+        return 2;
+    }
+    if (command.help) {
+        std::cout << usage_text() << "\nRecordings: korvanex " << recording_usage << "\n";
+        return 0;
+    }
+    if (command.version) {
+        std::cout << "korvanex " << KORVANEX_VERSION << "\n";
+        return 0;
+    }
+    if (command.settings_changed && !save_settings(kept, settings))
+        std::cerr << "korvanex: could not keep the options in " << kept.string() << "\n";
+
     try {
         RealGameOptions options;
         options.data_directory = find_data_directory(argv[0]);
+        options.display = {settings.width, settings.height, settings.fullscreen, settings.integer};
+        options.volume = settings.volume;
         return run_recorded_real_game(options, recording, std::cerr);
     } catch (const std::bad_alloc&) {
         std::fputs("korvanex: out of memory\n", stderr);

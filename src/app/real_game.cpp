@@ -3,15 +3,24 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
-#include "platform/sdl/audio.h"
+#include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/keyboard_input.h"
 #include "platform/sdl/real_machine.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/sound_device.h"
 #include "platform/sdl/speaker_output.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
@@ -19,9 +28,10 @@
 namespace {
 
 // The hardware's thread sleeps until an event comes, the screen changes, or this long.
-constexpr int longest_wait_ms = 100;
+constexpr int longest_wait_ms = 250;
 constexpr Uint32 screen_changed_event = SDL_USEREVENT;
 constexpr Uint32 game_ended_event = SDL_USEREVENT + 1;
+constexpr Uint32 sound_wanted_event = SDL_USEREVENT + 2;
 
 struct SdlSession {
     bool ok;
@@ -29,9 +39,47 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
+// SDL falls back to drivers that show nothing when there is no display: a game nobody can see
+// would run for ever. They count only when the user asked for one.
+std::optional<std::string> missing_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return std::nullopt;
+    if (name != "offscreen" && name != "dummy") return std::nullopt;
+    return "no X11 or Wayland display to open a window on (DISPLAY and WAYLAND_DISPLAY are not "
+           "set, or name no running display)";
+}
+
+// The pads plugged in, each with its own keys.
+struct Gamepads {
+    std::map<SDL_JoystickID, std::pair<SDL_GameController*, platform::GamepadInput>> pads;
+    ~Gamepads() {
+        for (auto& [id, pad] : pads)
+            SDL_GameControllerClose(pad.first);
+    }
+};
+
+void take_screenshot(const platform::RealMachine& machine) {
+    const auto colours = platform::colour_picture(machine.screen.picture());
+    const auto saved =
+        platform::save_screenshot(colours, platform::screenshot_directory(), std::time(nullptr));
+    if (saved)
+        std::cout << "korvanex: screenshot saved to " << saved->string() << std::endl;
+    else
+        std::cerr << "korvanex: could not save a screenshot in "
+                  << platform::screenshot_directory().string() << ": " << std::strerror(errno)
+                  << "\n";
+}
+
+void send(platform::RealMachine& machine, const std::vector<std::uint8_t>& bytes) {
+    if (!bytes.empty()) machine.key_bytes(bytes);
+}
+
 // The hardware's side of one event; false when the player asked to quit.
 bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Display& display,
-            platform::KeyboardInput& keys, bool& redraw, const RealGameOptions& options) {
+            platform::KeyboardInput& keys, Gamepads& gamepads, bool& redraw,
+            const RealGameOptions& options) {
     const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
     if (key && options.viewer_key) {
         return event.type != SDL_KEYDOWN || event.key.repeat != 0 ||
@@ -46,17 +94,63 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
                 keys.key(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
                          event.key.repeat != 0, (event.key.keysym.mod & KMOD_ALT) != 0);
             if (result.toggle_fullscreen) display.toggle_fullscreen();
-            if (!result.bytes.empty()) machine.key_bytes(result.bytes);
+            if (result.screenshot) take_screenshot(machine);
+            send(machine, result.bytes);
             break;
         }
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !options.viewer_key) {
-                const auto bytes = keys.release_all();
-                if (!bytes.empty()) machine.key_bytes(bytes);
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+                const SDL_JoystickID id =
+                    SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (!gamepads.pads.try_emplace(id, pad, platform::GamepadInput{}).second)
+                    SDL_GameControllerClose(pad);  // opened already
             }
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                redraw = true;
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (const auto found = gamepads.pads.find(event.cdevice.which);
+                found != gamepads.pads.end()) {
+                send(machine, found->second.second.release_all());
+                SDL_GameControllerClose(found->second.first);
+                gamepads.pads.erase(found);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const auto found = gamepads.pads.find(event.cbutton.which);
+                found != gamepads.pads.end())
+                send(machine, found->second.second.button(
+                                  static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                                  event.type == SDL_CONTROLLERBUTTONDOWN));
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (const auto found = gamepads.pads.find(event.caxis.which);
+                found != gamepads.pads.end())
+                send(machine,
+                     found->second.second.axis(
+                         static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value));
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (!options.viewer_key) send(machine, keys.release_all());
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    display.set_visible(false);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    display.set_visible(true);
+                    redraw = true;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    redraw = true;
+                    break;
+                default:
+                    break;
+            }
             break;
         default:
             break;
@@ -70,12 +164,16 @@ int run_real_game(const RealGameOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SdlSession sdl;
     if (!sdl.ok) {
-        std::cerr << "korvanex: cannot start the display: " << SDL_GetError() << "\n";
+        std::cerr << "korvanex: no display: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    if (const auto missing = missing_display()) {
+        std::cerr << "korvanex: no display: " << *missing << "\n";
         return 1;
     }
     std::optional<platform::Display> display;
     try {
-        display.emplace();
+        display.emplace(options.display);
     } catch (const platform::DisplayError& error) {
         std::cerr << "korvanex: " << error.what() << "\n";
         return 1;
@@ -86,22 +184,14 @@ int run_real_game(const RealGameOptions& options) {
     setup.current_directory = options.current_directory;
     platform::RealMachine machine(setup);
     machine.attach_tap(options.tap);
-    platform::SpeakerOutput speaker;
+    platform::SpeakerOutput speaker(machine.pace(), options.volume);
     if (options.sound_latencies) speaker.measure_latency();
-    std::unique_ptr<platform::Audio> audio;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::cerr << "korvanex: no sound (" << SDL_GetError() << "); playing silently\n";
-    } else {
-        try {
-            audio =
-                std::make_unique<platform::Audio>(speaker, [&machine] { return machine.now(); });
-            machine.connect_speaker([&speaker](std::int64_t time, double frequency) {
-                speaker.change(time, frequency);
-            });
-        } catch (const platform::AudioError& error) {
-            std::cerr << "korvanex: " << error.what() << "; playing silently\n";
-        }
-    }
+    platform::SoundDevice sound(machine, speaker, [] {
+        SDL_Event wanted{};
+        wanted.type = sound_wanted_event;
+        SDL_PushEvent(&wanted);
+    });
+    sound.start();
 
     // One event at a time tells the hardware's thread that the screen has changed.
     std::atomic<bool> change_announced{false};
@@ -124,6 +214,11 @@ int run_real_game(const RealGameOptions& options) {
         ended.type = game_ended_event;
         SDL_PushEvent(&ended);
     });
+    // Pads plugged in now and later announce themselves with events.
+    Gamepads gamepads;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
+
     if (options.started) options.started(display->window_id());
 
     platform::KeyboardInput keys;
@@ -134,12 +229,13 @@ int run_real_game(const RealGameOptions& options) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
             do
-                quit = !handle(event, machine, *display, keys, redraw, options) || quit;
+                quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);
+        sound.look_after();
         const std::uint64_t version = machine.screen.version();
-        if (version != shown) {
+        if (version != shown && display->visible()) {
             display->show(machine.screen.picture());
             shown = version;
             redraw = false;
@@ -150,7 +246,7 @@ int run_real_game(const RealGameOptions& options) {
     }
     machine.request_quit();
     game_thread.join();
-    audio.reset();
+    sound.stop();
     if (options.sound_latencies) *options.sound_latencies = speaker.latencies();
     return quit ? 0 : status;
 }

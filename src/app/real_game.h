@@ -1,5 +1,5 @@
 #pragma once
-// korvanex: the game in a window, with its keyboard and its PC speaker.
+// korvanex: the game in a window, with its keyboard, a gamepad and its PC speaker.
 
 #include <SDL_scancode.h>
 
@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "platform/recording/run_tap.h"
+#include "platform/sdl/display.h"
 
 struct RealGameOptions {
     std::filesystem::path data_directory;
+    platform::DisplaySettings display;
+    int volume = 100;  // per cent
     // Where the game keeps its state files.
     std::filesystem::path current_directory = ".";
     // Told of the run's every poll point, key and clock reading: a recording or a replay.
@@ -29,5 +32,6 @@ struct RealGameOptions {
 };
 
 // Runs the game until it ends (its exit status) or the player closes the window or the program
-// is interrupted (status 0). Status 1, with the reason on standard error, when no window opens.
+// is interrupted (status 0). Status 1, with the reason on standard error, when no window opens
+// (no display: unless SDL_VIDEODRIVER asks for one, SDL's invisible drivers do not count).
 int run_real_game(const RealGameOptions& options);

@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <bitset>
 #include <cassert>
 #include <cstdio>
 #include <new>
@@ -70,7 +71,15 @@ std::int64_t Machine::read_calendar() {
 }
 
 void Machine::deliver_keyboard_interrupts() {
-    while (keyboard.latch_next()) {
+    // A key's release waits for the next poll point when its press came at this one, so that
+    // every press is seen by at least one read of the key table, however short the tap.
+    std::bitset<128> pressed_here;
+    for (;;) {
+        const std::optional<std::uint8_t> key = keyboard.next_key_byte();
+        if (!key || (*key >= 0x80 && pressed_here[*key & 0x7F])) return;
+        if (!keyboard.latch_next()) return;
+        const std::uint8_t byte = keyboard.data_port();
+        if (byte < 0x80) pressed_here[byte] = true;
         note_activity();
         if (tap_) tap_->key_delivered(*this, keyboard.data_port());
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();

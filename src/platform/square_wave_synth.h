@@ -26,6 +26,10 @@ class SquareWaveSynth {
     void render(float* out, int count);
 
     std::int64_t position() const { return cursor_; }
+    // Whether everything from here on is silence until the next change.
+    bool silent() const {
+        return changes_.empty() && steps_.empty() && half_period_ == 0 && output_level_ == 0;
+    }
 
   private:
     struct Change {

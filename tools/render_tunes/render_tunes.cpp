@@ -41,26 +41,26 @@ void sound(platform::Speaker& speaker, int hz) {
 
 std::vector<std::int16_t> render(const std::vector<std::int8_t>& pass, int passes) {
     platform::Speaker speaker;
-    platform::SpeakerOutput output;
+    platform::GamePace pace;
+    platform::SpeakerOutput output(pace);
     std::int64_t time = 0;
     for (int p = 0; p < passes; ++p)
         for (const std::int8_t value : pass) {
             sound(speaker, value);
-            output.change(time, speaker.frequency());
+            output.change(time, speaker.frequency(), time);
             time += frame_nanoseconds;
             sound(speaker, 0);
-            output.change(time, speaker.frequency());
+            output.change(time, speaker.frequency(), time);
         }
     // The audio device asks for a buffer at a time; each call is made at the moment that maps
-    // machine time 0 to the first sample.
+    // game time 0 to the first sample.
     constexpr int buffer = 512;
     const std::int64_t total = time * sample_rate / 1'000'000'000 + buffer;
     std::vector<std::int16_t> samples;
     std::vector<float> chunk(buffer);
     for (std::int64_t position = 0; position < total; position += buffer) {
         const double ahead =
-            static_cast<double>(position + buffer + platform::SquareWaveSynth::kernel_width / 2 +
-                                platform::SpeakerOutput::safety_samples);
+            static_cast<double>(position + buffer + platform::SpeakerOutput::headroom_samples);
         output.fill(chunk.data(), buffer, std::llround(ahead * 1e9 / sample_rate));
         for (const float sample : chunk)
             samples.push_back(

@@ -1,12 +1,7 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "platform/atomic_file.h"
 #include "platform/recording/recording.h"
 
 namespace platform {
@@ -16,31 +11,10 @@ namespace {
 // Larger than any game a player could sit through: a bigger file is not one of ours.
 constexpr std::uintmax_t largest_recording = 256u << 20;
 
-bool write_all(int descriptor, const std::vector<std::uint8_t>& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t got = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        written += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool save_recording(const std::filesystem::path& path, const Recording& recording) {
-    const std::vector<std::uint8_t> bytes = encode_recording(recording);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temporary = folder / ("." + path.filename().string() + ".XXXXXX");
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) return false;
-    ::fchmod(descriptor, 0644);
-    bool ok = write_all(descriptor, bytes);
-    ok = ::close(descriptor) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    return replace_file(path, encode_recording(recording));
 }
 
 Recording load_recording(const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
 #pragma once
-// The sound device: the speaker's wave at 48000 Hz, 512 frames a callback.
+// The sound device: the speaker's wave at 48000 Hz, 10 ms a callback.
 
 #include <SDL.h>
 
@@ -18,7 +18,7 @@ class AudioError : public std::runtime_error {
 
 class Audio {
   public:
-    static constexpr int frames_per_callback = 512;
+    static constexpr int frames_per_callback = 480;
 
     // Starts the device, or throws AudioError with the reason. `clock` is the machine's time.
     Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock);

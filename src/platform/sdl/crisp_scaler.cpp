@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/sdl/picture_layout.h"
 
@@ -49,15 +50,25 @@ std::vector<CrispScaler::Tap> CrispScaler::taps(int source, int scale, int out) 
     return result;
 }
 
-std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, int height,
-                                       std::uint32_t* out, int out_width, int out_height,
-                                       int out_pitch, bool only_changes) {
-    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {0, 0};
+CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, int height,
+                                     std::uint32_t* out, int out_width, int out_height,
+                                     int out_pitch, bool only_changes) {
+    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {};
     if (width != width_ || height != height_ || out_width != out_width_ ||
         out_height != out_height_) {
         const int multiple = crisp_scale(Rectangle{0, 0, out_width, out_height}, width, height);
-        columns_ = taps(width, multiple, out_width);
-        rows_ = taps(height, multiple, out_height);
+        // A whole multiple in both directions (integer scaling) is a plain copy of each pixel.
+        const bool whole = out_width % width == 0 && out_height % height == 0;
+        columns_ = taps(width, whole ? out_width / width : multiple, out_width);
+        rows_ = taps(height, whole ? out_height / height : multiple, out_height);
+        reach_.assign(static_cast<std::size_t>(width), {out_width, 0});
+        for (int x = 0; x < out_width; ++x)
+            for (const int column : {columns_[static_cast<std::size_t>(x)].first,
+                                     columns_[static_cast<std::size_t>(x)].second}) {
+                auto& [first, end] = reach_[static_cast<std::size_t>(column)];
+                first = std::min(first, x);
+                end = std::max(end, x + 1);
+            }
         width_ = width;
         height_ = height;
         out_width_ = out_width;
@@ -67,45 +78,95 @@ std::pair<int, int> CrispScaler::scale(const std::uint32_t* picture, int width, 
         only_changes = false;
     }
     const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-    changed_.assign(static_cast<std::size_t>(height), true);
+    changed_.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = picture + static_cast<std::ptrdiff_t>(y) * width;
-        if (only_changes &&
-            std::memcmp(row, &previous_[static_cast<std::size_t>(y) * width], row_bytes) == 0) {
-            changed_[static_cast<std::size_t>(y)] = false;
-            continue;
+        Runs& runs = changed_[static_cast<std::size_t>(y)];
+        runs.clear();
+        if (!only_changes) {
+            runs.emplace_back(0, out_width);
+        } else {
+            const std::uint32_t* before = &previous_[static_cast<std::size_t>(y) * width];
+            if (std::memcmp(row, before, row_bytes) == 0) continue;
+            // Runs of changed pixels, looked for eight at a time; a gap of less than eight
+            // unchanged pixels is not worth a run of its own.
+            constexpr int chunk = 8;
+            int last_changed = -2 * chunk;
+            for (int start = 0; start < width; start += chunk) {
+                const int stop = std::min(start + chunk, width);
+                const auto bytes = static_cast<std::size_t>(stop - start) * sizeof(std::uint32_t);
+                if (std::memcmp(row + start, before + start, bytes) == 0) continue;
+                int first = start, last = stop - 1;
+                while (row[first] == before[first])
+                    ++first;
+                while (row[last] == before[last])
+                    --last;
+                const int first_out = reach_[static_cast<std::size_t>(first)].first;
+                const int end_out = reach_[static_cast<std::size_t>(last)].second;
+                if (!runs.empty() && first - last_changed <= chunk)
+                    runs.back().second = std::max(runs.back().second, end_out);
+                else
+                    runs.emplace_back(first_out, end_out);
+                last_changed = last;
+            }
         }
         std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width];
-        for (int x = 0; x < out_width; ++x) {
-            const Tap& tap = columns_[static_cast<std::size_t>(x)];
-            stretched[x] =
-                tap.weight ? blend(row[tap.first], row[tap.second], tap.weight) : row[tap.first];
-        }
+        for (const auto& [first, end] : runs)
+            for (int x = first; x < end; ++x) {
+                const Tap& tap = columns_[static_cast<std::size_t>(x)];
+                stretched[x] = tap.weight ? blend(row[tap.first], row[tap.second], tap.weight)
+                                          : row[tap.first];
+            }
     }
-    previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
+    if (!only_changes) {
+        previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
+    } else {
+        for (int y = 0; y < height; ++y)
+            if (!changed_[static_cast<std::size_t>(y)].empty())
+                std::memcpy(&previous_[static_cast<std::size_t>(y) * width],
+                            picture + static_cast<std::ptrdiff_t>(y) * width, row_bytes);
+    }
 
-    int first_written = out_height, end_written = 0;
+    Area area{out_height, 0, out_width, 0};
     for (int y = 0; y < out_height; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        if (!changed_[static_cast<std::size_t>(tap.first)] &&
-            !changed_[static_cast<std::size_t>(tap.second)])
-            continue;
-        first_written = std::min(first_written, y);
-        end_written = y + 1;
-        const std::uint32_t* first =
-            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width];
-        std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
-        if (tap.weight == 0) {
-            std::memcpy(target, first, static_cast<std::size_t>(out_width) * sizeof(std::uint32_t));
-            continue;
+        const Runs& a = changed_[static_cast<std::size_t>(tap.first)];
+        const Runs& b = changed_[static_cast<std::size_t>(tap.second)];
+        if (a.empty() && b.empty()) continue;
+        // The runs of both picture rows, in order and merged where they meet.
+        merged_.clear();
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_));
+        std::size_t kept = 0;
+        for (const auto& run : merged_) {
+            if (kept > 0 && merged_[kept - 1].second >= run.first)
+                merged_[kept - 1].second = std::max(merged_[kept - 1].second, run.second);
+            else
+                merged_[kept++] = run;
         }
-        const std::uint32_t* second =
+        merged_.resize(kept);
+        area.first_row = std::min(area.first_row, y);
+        area.end_row = y + 1;
+        area.first_column = std::min(area.first_column, merged_.front().first);
+        area.end_column = std::max(area.end_column, merged_.back().second);
+        const std::uint32_t* first_row =
+            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width];
+        const std::uint32_t* second_row =
             &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width];
-        blend_rows(reinterpret_cast<const std::uint8_t*>(first),
-                   reinterpret_cast<const std::uint8_t*>(second),
-                   reinterpret_cast<std::uint8_t*>(target), out_width * 4, tap.weight);
+        std::uint32_t* target_row = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
+        for (const auto& [left, right] : merged_) {
+            const auto count = static_cast<std::size_t>(right - left);
+            if (tap.weight == 0) {
+                std::memcpy(target_row + left, first_row + left, count * sizeof(std::uint32_t));
+                continue;
+            }
+            blend_rows(reinterpret_cast<const std::uint8_t*>(first_row + left),
+                       reinterpret_cast<const std::uint8_t*>(second_row + left),
+                       reinterpret_cast<std::uint8_t*>(target_row + left),
+                       static_cast<int>(count) * 4, tap.weight);
+        }
     }
-    return {std::min(first_written, end_written), end_written};
+    if (area.end_row == 0) return {};
+    return area;
 }
 
 }  // namespace platform

@@ -12,13 +12,18 @@ namespace platform {
 
 class CrispScaler {
   public:
+    // What a call wrote: output rows [first_row, end_row), columns [first_column, end_column).
+    struct Area {
+        int first_row = 0, end_row = 0, first_column = 0, end_column = 0;
+        bool empty() const { return end_row <= first_row || end_column <= first_column; }
+    };
+
     // Pixels are 0xAARRGGBB; the picture's rows without padding, the output's `out_pitch`
     // pixels apart. With `only_changes`, the output is taken to hold the previous result, and
-    // only the rows that a changed picture row reaches are written. Returns the range of
-    // output rows written, [first, end).
-    std::pair<int, int> scale(const std::uint32_t* picture, int width, int height,
-                              std::uint32_t* out, int out_width, int out_height, int out_pitch,
-                              bool only_changes = false);
+    // only the output pixels that a changed picture pixel reaches are written. Returns the
+    // area written.
+    Area scale(const std::uint32_t* picture, int width, int height, std::uint32_t* out,
+               int out_width, int out_height, int out_pitch, bool only_changes = false);
 
   private:
     struct Tap {
@@ -31,7 +36,13 @@ class CrispScaler {
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> stretched_rows_;  // each picture row at the output's width
     std::vector<std::uint32_t> previous_;        // the picture of the last call
-    std::vector<bool> changed_;                  // by picture row, in this call
+    // By picture row, in this call: the runs of output columns that its changes reach,
+    // [first, end), in order and apart; none when the row is unchanged.
+    using Runs = std::vector<std::pair<int, int>>;
+    std::vector<Runs> changed_;
+    Runs merged_;
+    // By picture column: the output columns that it reaches, [first, end).
+    std::vector<std::pair<int, int>> reach_;
 };
 
 }  // namespace platform

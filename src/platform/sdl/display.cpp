@@ -1,8 +1,13 @@
 #include "platform/sdl/display.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
-#include "platform/screen_image.h"
+#include "platform/sdl/colour_picture.h"
 
 namespace platform {
 
@@ -40,23 +45,46 @@ int texture_height(SDL_Texture* texture) {
 
 }  // namespace
 
-Display::Display() {
+// A computer without a graphics card has no render device: its OpenGL could only imitate
+// one in software, which costs far more than scaling the picture ourselves, and leaves its
+// rasteriser's threads behind even once closed. Then the window is made without OpenGL.
+bool has_graphics_card() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) != 0 && name.rfind("card", 0) != 0) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::close(fd);
+        return true;
+    }
+    return false;
+}
+
+Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
+    const bool card = has_graphics_card();
+    // The window's own pixels, not a renderer pretending to be them.
+    if (!card) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (card) flags |= SDL_WINDOW_OPENGL;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ =
-        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width,
-                         default_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(settings.width, 320), std::max(settings.height, 240), flags);
     if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(
-        window_, -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ && drawn_by_processor(renderer_)) {
-        // A graphics driver that only imitates a card in software costs far more than
-        // scaling the picture ourselves.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
+    if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (card) {
+        renderer_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ && drawn_by_processor(renderer_)) {
+            // A card that only imitates one: the processor's scaling, into the window's pixels.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
     }
-    // The window's own pixels, not a renderer pretending to be them.
-    if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!renderer_ && !SDL_GetWindowSurface(window_)) {
         // Neither a graphics card nor the window's own pixels.
         const std::string reason = SDL_GetError();
@@ -64,6 +92,12 @@ Display::Display() {
         throw DisplayError("cannot draw in the window: " + reason);
     }
     redraw();
+}
+
+Rectangle Display::place(int output_width, int output_height) const {
+    if (integer_ && has_picture_)
+        return integer_rectangle(output_width, output_height, picture_width_, picture_height_);
+    return output_rectangle(output_width, output_height);
 }
 
 Display::~Display() {
@@ -82,36 +116,32 @@ void Display::ensure_texture(SDL_Texture*& texture, int width, int height, int a
 }
 
 void Display::upload(const Picture& picture) {
-    const IndexedImage image = screen_image(picture);
-    std::uint32_t colours[256] = {};
-    for (std::size_t i = 0; i < image.palette.size(); ++i) {
-        const auto& c = image.palette[i];
-        colours[i] = 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
-    }
-    pixels_.resize(image.pixels.size());
-    for (std::size_t i = 0; i < pixels_.size(); ++i)
-        pixels_[i] = colours[image.pixels[i]];
-    picture_width_ = image.width;
-    picture_height_ = image.height;
+    const ColourPicture& colours = colours_.update(picture);
+    picture_width_ = colours.width;
+    picture_height_ = colours.height;
     has_picture_ = true;
     if (!renderer_) return;
     ensure_texture(picture_, picture_width_, picture_height_, SDL_TEXTUREACCESS_STREAMING,
                    SDL_ScaleModeNearest);
     if (picture_)
-        SDL_UpdateTexture(picture_, nullptr, pixels_.data(),
+        SDL_UpdateTexture(picture_, nullptr, colours_pixels(),
                           picture_width_ * static_cast<int>(sizeof(std::uint32_t)));
 }
 
 void Display::show(const Picture& picture) {
+    // A hidden window is drawn whole once it shows again.
+    if (!visible_) return;
     upload(picture);
     draw(true);
 }
 
 void Display::redraw() {
-    draw(false);
+    if (visible_) draw(false);
 }
 
 void Display::draw(bool only_changes) {
+    only_changes = only_changes && !whole_next_;
+    whole_next_ = false;
     if (renderer_)
         draw_with_graphics_card();
     else
@@ -121,16 +151,17 @@ void Display::draw(bool only_changes) {
 void Display::draw_with_graphics_card() {
     int output_width = 0, output_height = 0;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    const Rectangle place = output_rectangle(output_width, output_height);
+    const Rectangle place = this->place(output_width, output_height);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (has_picture_ && picture_ && place.width > 0) {
         const SDL_Rect target{place.x, place.y, place.width, place.height};
         const int scale = crisp_scale(place, picture_width_, picture_height_);
-        ensure_texture(enlarged_, picture_width_ * scale, picture_height_ * scale,
-                       SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
-        if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+        if (!integer_)
+            ensure_texture(enlarged_, picture_width_ * scale, picture_height_ * scale,
+                           SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
+        if (!integer_ && enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
             // Whole pixels first, then one smooth step down to the window.
             SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
             SDL_SetRenderTarget(renderer_, nullptr);
@@ -146,12 +177,13 @@ void Display::draw_with_graphics_card() {
 void Display::draw_with_processor(bool only_changes) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    const Rectangle place = output_rectangle(surface->w, surface->h);
+    const Rectangle place = this->place(surface->w, surface->h);
     // The window keeps what was drawn last: a new picture in the same window needs only the
     // rows that changed. Anything else (a new or resized surface, an exposed window) is drawn
     // whole.
     only_changes = only_changes && surface == last_surface_ && surface->w == last_width_ &&
-                   surface->h == last_height_;
+                   surface->h == last_height_ && place == last_place_;
+    last_place_ = place;
     last_surface_ = surface;
     last_width_ = surface->w;
     last_height_ = surface->h;
@@ -164,7 +196,7 @@ void Display::draw_with_processor(bool only_changes) {
     if (!only_changes)
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    std::pair<int, int> rows{0, place.height};
+    CrispScaler::Area written;
     if (has_picture_ && place.width > 0) {
         SDL_LockSurface(surface);
         auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
@@ -172,23 +204,26 @@ void Display::draw_with_processor(bool only_changes) {
         const Uint32 format = surface->format->format;
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's own layout: scale straight into it.
-            rows = scaler_.scale(pixels_.data(), picture_width_, picture_height_,
-                                 reinterpret_cast<std::uint32_t*>(corner), place.width,
-                                 place.height, surface->pitch / 4, only_changes);
+            written = scaler_.scale(colours_pixels(), picture_width_, picture_height_,
+                                    reinterpret_cast<std::uint32_t*>(corner), place.width,
+                                    place.height, surface->pitch / 4, only_changes);
         } else {
             scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
-            scaler_.scale(pixels_.data(), picture_width_, picture_height_, scaled_.data(),
+            scaler_.scale(colours_pixels(), picture_width_, picture_height_, scaled_.data(),
                           place.width, place.height, place.width, only_changes);
             SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                               place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,
                               surface->pitch);
+            written = {0, place.height, 0, place.width};
         }
         SDL_UnlockSurface(surface);
     }
     if (!only_changes) {
         SDL_UpdateWindowSurface(window_);
-    } else if (rows.second > rows.first) {
-        const SDL_Rect band{place.x, place.y + rows.first, place.width, rows.second - rows.first};
+    } else if (!written.empty()) {
+        const SDL_Rect band{place.x + written.first_column, place.y + written.first_row,
+                            written.end_column - written.first_column,
+                            written.end_row - written.first_row};
         SDL_UpdateWindowSurfaceRects(window_, &band, 1);
     }
 }

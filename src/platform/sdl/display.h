@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/sdl/colour_picture.h"
 #include "platform/sdl/crisp_scaler.h"
 #include "platform/sdl/picture_layout.h"
 
@@ -19,13 +20,19 @@ class DisplayError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class Display {
-  public:
+struct DisplaySettings {
     static constexpr int default_width = 960;
     static constexpr int default_height = 720;
+    int width = default_width;
+    int height = default_height;
+    bool fullscreen = false;
+    bool integer = false;  // whole multiples of the picture's pixels only
+};
 
+class Display {
+  public:
     // Opens the window, or throws DisplayError with the reason.
-    Display();
+    explicit Display(const DisplaySettings& settings);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -35,9 +42,18 @@ class Display {
     // Shows the last picture again (after a resize, say).
     void redraw();
     void toggle_fullscreen();
+    // While the window is minimised or hidden nothing is drawn.
+    void set_visible(bool visible) {
+        whole_next_ = whole_next_ || (visible && !visible_);
+        visible_ = visible;
+    }
+    bool visible() const { return visible_; }
+    // Whether a graphics card draws (otherwise the processor scales into the window's pixels).
+    bool accelerated() const { return renderer_ != nullptr; }
     std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
 
   private:
+    Rectangle place(int output_width, int output_height) const;
     void upload(const Picture& picture);
     void draw(bool only_changes);
     void draw_with_graphics_card();
@@ -53,10 +69,15 @@ class Display {
     CrispScaler scaler_;
     SDL_Surface* last_surface_ = nullptr;
     int last_width_ = 0, last_height_ = 0;
+    Rectangle last_place_;
     std::vector<std::uint32_t> scaled_;
     int picture_width_ = 0, picture_height_ = 0;
     bool has_picture_ = false;
-    std::vector<std::uint32_t> pixels_;
+    bool integer_ = false;
+    bool visible_ = true;
+    bool whole_next_ = false;     // the window shows again: its old content is gone
+    ColourPictureCache colours_;  // the last picture shown
+    const std::uint32_t* colours_pixels() const { return colours_.picture().pixels.data(); }
 };
 
 }  // namespace platform

@@ -16,6 +16,11 @@ KeyboardInput::Result KeyboardInput::key(SDL_Scancode key, bool down, bool repea
             result.toggle_fullscreen = true;
             return result;
         }
+        if (key == SDL_SCANCODE_F12) {
+            swallowed_[index] = true;
+            result.screenshot = true;
+            return result;
+        }
         down_[index] = true;
         result.bytes = set1_bytes(key, true);
         return result;

@@ -2,8 +2,8 @@
 // The window's key events as the PC keyboard would have sent them.
 //
 // The system's key repeat is dropped (the game's table only needs to know a key is down).
-// Alt+Enter and F11 toggle fullscreen and never reach the game. When the window loses the
-// focus, every key still down is let go, so that none sticks.
+// Alt+Enter and F11 toggle fullscreen, F12 takes a screenshot; none of them reaches the game. When
+// the window loses the focus, every key still down is let go, so that none sticks.
 
 #include <SDL_scancode.h>
 
@@ -18,6 +18,7 @@ class KeyboardInput {
     struct Result {
         std::vector<std::uint8_t> bytes;  // for the keyboard controller
         bool toggle_fullscreen = false;
+        bool screenshot = false;
     };
 
     Result key(SDL_Scancode key, bool down, bool repeat, bool alt_held);
@@ -26,7 +27,7 @@ class KeyboardInput {
 
   private:
     std::bitset<SDL_NUM_SCANCODES> down_;
-    std::bitset<SDL_NUM_SCANCODES> swallowed_;  // went down as a fullscreen toggle
+    std::bitset<SDL_NUM_SCANCODES> swallowed_;  // went down as a command of the window
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/sdl/picture_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -19,6 +20,23 @@ Rectangle output_rectangle(int output_width, int output_height) {
     r.x = (output_width - r.width) / 2;
     r.y = (output_height - r.height) / 2;
     return r;
+}
+
+Rectangle integer_rectangle(int output_width, int output_height, int picture_width,
+                            int picture_height) {
+    if (picture_width <= 0 || picture_height <= 0) return {};
+    // A 4:3 picture's pixels are 6/5 as tall as wide (320 x 200 at 4:3).
+    const double pixel_shape = 3.0 * picture_width / (4.0 * picture_height);
+    for (int down = output_height / picture_height; down >= 1; --down) {
+        const int across = std::min(static_cast<int>(std::lround(down / pixel_shape)),
+                                    output_width / picture_width);
+        if (across < 1) continue;
+        Rectangle r{0, 0, across * picture_width, down * picture_height};
+        r.x = (output_width - r.width) / 2;
+        r.y = (output_height - r.height) / 2;
+        return r;
+    }
+    return {};
 }
 
 int crisp_scale(const Rectangle& target, int picture_width, int picture_height) {

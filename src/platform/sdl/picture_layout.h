@@ -13,6 +13,12 @@ struct Rectangle {
 // The largest 4:3 rectangle centred in an output of the given size (in real pixels).
 Rectangle output_rectangle(int output_width, int output_height);
 
+// With integer scaling: the largest picture of whole multiples of its pixels in each direction
+// that fits, its shape as near 4:3 as whole multiples allow (6 x 5 a pixel at 1600 x 1200),
+// centred between black bars.
+Rectangle integer_rectangle(int output_width, int output_height, int picture_width,
+                            int picture_height);
+
 // The smallest whole multiple of a picture that covers the rectangle in both directions.
 int crisp_scale(const Rectangle& target, int picture_width, int picture_height);
 

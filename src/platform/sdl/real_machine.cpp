@@ -2,7 +2,6 @@
 
 #include <sys/prctl.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -10,12 +9,18 @@
 namespace platform {
 
 namespace {
-// A waiting screen sleeps this long at most between two looks at the keyboard.
-constexpr std::int64_t idle_wait = 5'000'000;
-// A loop that spins without waiting gives the processor away this often.
-constexpr std::int64_t yield_interval = 1'000'000;
-// The longest sleep inside a delay, and so the longest a quit request waits.
-constexpr std::int64_t longest_sleep = 10'000'000;
+
+// The longest sleep inside a delay before the game thread looks at the pace again.
+constexpr std::int64_t longest_sleep = 50'000'000;
+// The longest a waiting screen sleeps without a key.
+constexpr std::int64_t longest_key_wait = 250'000'000;
+
+// The system lets a thread's sleeps end up to 50 us late by default; the game's pace needs
+// better than that.
+void use_precise_timers() {
+    static thread_local const bool done = prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
+    (void)done;
+}
 
 }  // namespace
 
@@ -36,63 +41,53 @@ void RealMachine::stop_if_asked() {
     if (quit_.load()) throw ProgramStopped{};
 }
 
-// The system lets a thread's sleeps end up to 50 us late by default; the game's pace needs
-// better than that.
-void use_precise_timers() {
-    static thread_local const bool done = prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
-    (void)done;
-}
-
-void RealMachine::sleep_for(std::int64_t nanoseconds) {
-    const timespec length{static_cast<time_t>(nanoseconds / 1'000'000'000),
-                          static_cast<long>(nanoseconds % 1'000'000'000)};
-    const std::int64_t before = now();
-    clock_nanosleep(CLOCK_MONOTONIC, 0, &length, nullptr);
-    lateness_.note(now() - before - nanoseconds);
-}
-
-void RealMachine::sleep_until(std::int64_t deadline) {
-    use_precise_timers();
+void RealMachine::wait_for_key() {
+    // A look now and then all the same, for a screen that watches the calendar clock.
     std::unique_lock lock(wake_lock_);
-    wake_.wait_until(lock, start_ + std::chrono::nanoseconds(deadline),
-                     [&] { return quit_.load() || keyboard.has_pending(); });
+    wake_.wait_for(lock, std::chrono::nanoseconds(longest_key_wait),
+                   [&] { return quit_.load() || keyboard.has_pending(); });
+}
+
+void RealMachine::wait_until_game_time(std::int64_t deadline) {
+    use_precise_timers();
+    // A delay too short to sleep watches the clock instead: a sleep this short would end late,
+    // and the speed detection counts delays of one unit. A longer one sleeps, and sleeps again
+    // if the game's pace moved its end while it slept.
+    const bool too_short = pace_.clock_time(deadline) - now() <= lateness_.margin();
+    for (;;) {
+        stop_if_asked();
+        const std::int64_t t = now();
+        const std::int64_t left = pace_.clock_time(deadline) - t;
+        if (left <= 0) return;
+        if (too_short) {
+            std::this_thread::yield();
+            continue;
+        }
+        const std::int64_t length = std::min(left, longest_sleep);
+        {
+            std::unique_lock lock(wake_lock_);
+            wake_.wait_until(lock, start_ + std::chrono::nanoseconds(t + length),
+                             [&] { return quit_.load(); });
+        }
+        lateness_.note(now() - t - length);
+    }
 }
 
 void RealMachine::poll() {
     stop_if_asked();
     deliver_keyboard_interrupts();
     if (spinning_idle()) {
-        // A screen that waits for a key: sleep until one comes.
-        spinning_since_ = -1;
-        sleep_until(now() + idle_wait);
+        // A screen that waits for a key and changes nothing else: sleep until one comes.
+        wait_for_key();
         stop_if_asked();
         deliver_keyboard_interrupts();
-        return;
-    }
-    const std::int64_t t = now();
-    if (spinning_since_ < 0) spinning_since_ = t;
-    if (t - spinning_since_ >= yield_interval) {
-        spinning_since_ = t;
-        std::this_thread::yield();
     }
 }
 
 void RealMachine::delay(std::int64_t nanoseconds) {
-    spinning_since_ = -1;
     if (nanoseconds > 0) {
         note_activity();
-        use_precise_timers();
-        const std::int64_t deadline = now() + nanoseconds;
-        for (std::int64_t left; (left = deadline - now()) > 0;) {
-            stop_if_asked();
-            const std::int64_t margin = lateness_.margin();
-            if (left > margin) {
-                // Sleep in short stretches, so that a quit request ends a long delay at once.
-                sleep_for(std::min(left - margin, longest_sleep));
-            } else {
-                std::this_thread::yield();
-            }
-        }
+        wait_until_game_time(clock_.begin_delay(nanoseconds, pace_.game_time(now())));
     }
     stop_if_asked();
     deliver_keyboard_interrupts();
@@ -113,12 +108,14 @@ void RealMachine::request_quit() {
     wake_.notify_all();
 }
 
-void RealMachine::connect_speaker(std::function<void(std::int64_t, double)> sink) {
+void RealMachine::connect_speaker(SpeakerSink sink) {
     speaker_ = std::move(sink);
 }
 
 void RealMachine::on_tone(int /*hz*/, double frequency) {
-    if (speaker_) speaker_(now(), frequency);
+    const std::int64_t t = now();
+    const std::int64_t stamp = clock_.stamp(pace_.game_time(t));
+    if (speaker_) speaker_(stamp, frequency, t);
 }
 
 void RealMachine::on_console(std::string_view text) {

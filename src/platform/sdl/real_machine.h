@@ -2,7 +2,7 @@
 // The real machine's game side: the clock is the computer's, delays are real time, and the
 // hardware (the window, the keyboard, the sound) lives on another thread, which meets the game
 // only here: in the keyboard's byte queue, the screen memory under its lock, the speaker's
-// stamped changes and the quit request.
+// stamped changes, the game's pace and the quit request.
 
 #include <atomic>
 #include <chrono>
@@ -11,24 +11,36 @@
 #include <mutex>
 
 #include "platform/machine.h"
+#include "platform/sdl/deadline_clock.h"
+#include "platform/sdl/game_pace.h"
 #include "platform/sdl/wake_up_lateness.h"
 
 namespace platform {
 
 class RealMachine : public Machine {
   public:
+    // Where a change of the speaker goes: the game time it takes effect at, the frequency, and
+    // the moment of the computer's clock it was made at.
+    using SpeakerSink =
+        std::function<void(std::int64_t game_time, double frequency, std::int64_t made_at)>;
+
     explicit RealMachine(MachineSetup setup);
 
+    // The computer's clock, in nanoseconds since the machine started.
     std::int64_t now() const override;
     std::int64_t calendar_seconds() const override;
     void poll() override;
     void delay(std::int64_t nanoseconds) override;
 
+    // The game clock: the end of the last delay, in game time.
+    std::int64_t game_clock() const { return clock_.time(); }
+    GamePace& pace() { return pace_; }
+
     // The hardware's side, from any thread.
     void key_bytes(const std::vector<std::uint8_t>& bytes);
     void request_quit();
-    // Where the speaker's changes go: called on the game's thread with the machine's time.
-    void connect_speaker(std::function<void(std::int64_t time, double frequency)> sink);
+    // Called on the game's thread for every change of the speaker.
+    void connect_speaker(SpeakerSink sink);
 
   protected:
     void on_tone(int hz, double frequency) override;
@@ -36,17 +48,18 @@ class RealMachine : public Machine {
 
   private:
     void stop_if_asked();
-    // Sleeps until the deadline or until woken by a key or the quit request.
-    void sleep_until(std::int64_t deadline);
-    // Sleeps about this long, and learns how late the wake-up came.
-    void sleep_for(std::int64_t nanoseconds);
+    // Sleeps until a key comes or the quit request, a quarter of a second at most.
+    void wait_for_key();
+    // Returns once the game time reaches `deadline`.
+    void wait_until_game_time(std::int64_t deadline);
 
     const std::chrono::steady_clock::time_point start_;
     std::atomic<bool> quit_{false};
     std::mutex wake_lock_;
     std::condition_variable wake_;
-    std::function<void(std::int64_t, double)> speaker_;
-    std::int64_t spinning_since_ = -1;
+    SpeakerSink speaker_;
+    GamePace pace_;
+    DeadlineClock clock_;
     WakeUpLateness lateness_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/speaker_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -8,10 +9,13 @@ namespace platform {
 namespace {
 
 constexpr double nanoseconds_per_sample = 1e9 / SpeakerOutput::sample_rate;
-// How quickly the mapping follows the device's clock, and how far off it may get before it
-// jumps (after a stall of the device, say).
-constexpr double clock_following = 0.02;
-constexpr double largest_clock_error = 50e6;
+// How the pace follows the device: the share of a new measurement of the lead taken into its
+// smoothed value each callback, the change of rate for each sample of lead, the greatest
+// change, and the lead beyond which the mapping jumps instead (after a stall of the device).
+constexpr double lead_smoothing = 0.1;
+constexpr double rate_per_sample = 1e-4;
+constexpr double largest_rate_change = 0.1;
+constexpr double largest_lead = 0.1 * SpeakerOutput::sample_rate;
 
 float one_pole(double cutoff_hz, bool high_pass) {
     const double rc = 1 / (2 * std::numbers::pi * cutoff_hz);
@@ -21,44 +25,61 @@ float one_pole(double cutoff_hz, bool high_pass) {
 
 }  // namespace
 
-SpeakerOutput::SpeakerOutput() : synth_(sample_rate, level) {}
+SpeakerOutput::SpeakerOutput(GamePace& pace, int volume_percent)
+    : pace_(pace), synth_(sample_rate, full_level * static_cast<float>(volume_percent) / 100) {}
 
-void SpeakerOutput::change(std::int64_t time, double frequency) {
+void SpeakerOutput::change(std::int64_t time, double frequency, std::int64_t made_at) {
     std::lock_guard guard(lock_);
-    pending_.push_back({time, frequency});
+    pending_.push_back({time, frequency, made_at});
+    silent_since_.store(-1);
+}
+
+bool SpeakerOutput::has_pending() {
+    std::lock_guard guard(lock_);
+    return !pending_.empty();
 }
 
 double SpeakerOutput::position_of(std::int64_t time) const {
     return (static_cast<double>(time) - epoch_) / nanoseconds_per_sample;
 }
 
-void SpeakerOutput::follow_device_clock(int count, std::int64_t now) {
-    // A change made now lands just past what this call generates.
-    const double ahead = static_cast<double>(synth_.position() + count +
-                                             SquareWaveSynth::kernel_width / 2 + safety_samples);
-    const double ideal = static_cast<double>(now) - ahead * nanoseconds_per_sample;
-    if (!started_ || std::abs(ideal - epoch_) > largest_clock_error) {
-        epoch_ = ideal;
+void SpeakerOutput::follow_device(int count, std::int64_t now) {
+    const auto game_now = static_cast<double>(pace_.game_time(now));
+    // Where a change made now should land: just past what this call generates.
+    const double wanted = static_cast<double>(synth_.position() + count + headroom_samples);
+    const double lead = (game_now - epoch_) / nanoseconds_per_sample - wanted;
+    if (!started_ || std::abs(lead) > largest_lead) {
+        epoch_ = game_now - wanted * nanoseconds_per_sample;
+        lead_ = 0;
         started_ = true;
     } else {
-        epoch_ += (ideal - epoch_) * clock_following;
+        lead_ += (lead - lead_) * lead_smoothing;
     }
+    const double rate =
+        1 - std::clamp(lead_ * rate_per_sample, -largest_rate_change, largest_rate_change);
+    pace_.set_rate(rate, now);
 }
 
 void SpeakerOutput::fill(float* out, int count, std::int64_t now) {
-    follow_device_clock(count, now);
+    follow_device(count, now);
     {
         std::lock_guard guard(lock_);
         taken_.swap(pending_);
     }
     for (const Change& change : taken_) {
         synth_.change(position_of(change.time), change.frequency);
-        if (measuring_) awaiting_.emplace_back(position_of(change.time), change.time);
+        if (measuring_) awaiting_.emplace_back(position_of(change.time), change.made_at);
     }
     taken_.clear();
     synth_.render(out, count);
     filter(out, count);
     if (measuring_) note_latencies(now);
+    const bool quiet =
+        synth_.silent() && low_pass_output_ == 0 && high_pass_output_ == 0 && !has_pending();
+    if (!quiet)
+        silent_since_.store(-1);
+    else if (silent_since_.load() < 0)
+        silent_since_.store(now);
 }
 
 void SpeakerOutput::note_latencies(std::int64_t now) {

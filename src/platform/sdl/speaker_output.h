@@ -1,16 +1,18 @@
 #pragma once
 // The speaker's way from the game's thread to the audio callback.
 //
-// The game stamps every change of the speaker with the machine's time; the callback places each
-// at the sample that time maps to, a little over one buffer behind the callback's own time, so
-// that a change always reaches the wave before its place is rendered. The mapping follows the
-// audio device's clock slowly, so that neither jitter nor drift between the two clocks bends
-// a tone's length.
+// The game stamps every change of the speaker with its game clock; the callback places each at
+// the sample that game time maps to. The mapping is fixed (one sample is 1/48000 s of game
+// time), so tone and frame lengths are exact to the sample; instead the game's pace follows
+// the device: the callback measures how far ahead of the device the game runs and nudges the
+// pace, so that a change made now lands a little past what the device has been given.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "platform/sdl/game_pace.h"
 #include "platform/square_wave_synth.h"
 
 namespace platform {
@@ -18,18 +20,29 @@ namespace platform {
 class SpeakerOutput {
   public:
     static constexpr int sample_rate = 48000;
-    static constexpr float level = 0.3f;  // of full scale
-    static constexpr int safety_samples = 64;
+    static constexpr float full_level = 0.3f;  // of full scale, at volume 100
+    // How far past the device's last sample a change made now lands: room for a game clock a
+    // little behind the present (a late wake-up) and for the callbacks' uneven timing. A change
+    // later still sounds as soon as it can: one note starts late, the rhythm goes on.
+    static constexpr int headroom_samples =
+        6 * sample_rate / 1000 + SquareWaveSynth::kernel_width / 2;
 
-    SpeakerOutput();
+    explicit SpeakerOutput(GamePace& pace, int volume_percent = 100);
 
-    // The game's thread: from machine time `time` (nanoseconds) on, the speaker sounds
-    // `frequency` (0: silent).
-    void change(std::int64_t time, double frequency);
-    // The audio thread: the next `count` samples, for a callback made at machine time `now`.
+    // The game's thread: from game time `time` on, the speaker sounds `frequency` (0: silent);
+    // `made_at` is the computer's clock when the game made the change.
+    void change(std::int64_t time, double frequency, std::int64_t made_at);
+    // The audio thread: the next `count` samples, for a callback made at clock time `now`.
     void fill(float* out, int count, std::int64_t now);
 
-    // The sample position that a machine time maps to now.
+    // The clock time since which the speaker has been silent, or -1 while it sounds or has a
+    // change waiting: the device may rest while it is silent.
+    std::int64_t silent_since() const { return silent_since_.load(); }
+    bool has_pending();
+    // The device starts again after a rest: the next callback maps the game's time afresh.
+    void restart() { started_ = false; }
+
+    // The sample position of a game time.
     double position_of(std::int64_t time) const;
 
     // For measuring: from now on, note for every change how long after it was made the
@@ -41,24 +54,28 @@ class SpeakerOutput {
     struct Change {
         std::int64_t time;
         double frequency;
+        std::int64_t made_at;
     };
 
-    void follow_device_clock(int count, std::int64_t now);
+    void follow_device(int count, std::int64_t now);
     void filter(float* samples, int count);
     void note_latencies(std::int64_t now);
 
+    GamePace& pace_;
     std::mutex lock_;
     std::vector<Change> pending_;
     std::vector<Change> taken_;
     SquareWaveSynth synth_;
     bool started_ = false;
-    double epoch_ = 0;  // the machine time of sample position 0, in nanoseconds
+    double epoch_ = 0;  // the game time of sample position 0, in nanoseconds
+    double lead_ = 0;   // how far the game runs ahead of where it should, in samples, smoothed
     // A speaker's gentle filter: high-pass near 120 Hz, low-pass near 4.3 kHz.
     float high_pass_input_ = 0;
     float high_pass_output_ = 0;
     float low_pass_output_ = 0;
+    std::atomic<std::int64_t> silent_since_{-1};
     bool measuring_ = false;
-    std::vector<std::pair<double, std::int64_t>> awaiting_;  // position, time of a change
+    std::vector<std::pair<double, std::int64_t>> awaiting_;  // position, when it was made
     std::vector<std::int64_t> latencies_;
 };
 

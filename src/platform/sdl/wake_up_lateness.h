@@ -1,8 +1,7 @@
 #pragma once
-// How late this computer wakes a sleeping thread, learnt as the game runs. A delay sleeps
-// until a margin before its end and watches the clock for the rest: the margin covers nearly
-// every late wake-up seen lately, so that delays end on time without the processor spinning
-// longer than the computer needs.
+// How late this computer wakes a sleeping thread, learnt as the game runs. A delay shorter than
+// the margin (nearly every late wake-up seen lately) is too short to sleep and watches the
+// clock instead: the speed detection counts delays of one unit against the calendar clock.
 
 #include <algorithm>
 #include <array>

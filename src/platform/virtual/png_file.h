@@ -1,12 +1,17 @@
 #pragma once
-// Indexed PNG files: every pixel's palette index reads back exactly.
+// PNG files: indexed ones, whose every palette index reads back exactly, and true-colour ones.
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/screen_image.h"
 
 namespace platform {
 
 bool write_png(const std::filesystem::path& path, const IndexedImage& image);
+// A picture of 0xAARRGGBB pixels, row by row; with `alpha`, its transparency is kept.
+bool write_png(const std::filesystem::path& path, int width, int height,
+               const std::vector<std::uint32_t>& pixels, bool alpha);
 
 }  // namespace platform

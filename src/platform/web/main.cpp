@@ -33,21 +33,25 @@ EMSCRIPTEN_KEEPALIVE void korvanex_release_keys() {
 }
 
 // The picture for a canvas of this size, brought up to date with the screen: the address of its
-// pixels, its place on the canvas (x, y, width, height) and the rows of it that changed.
+// pixels, its place on the canvas (x, y, width, height) and the part of it that changed (first
+// row, end row, first column, end column).
 EMSCRIPTEN_KEEPALIVE const std::intptr_t* korvanex_picture(int canvas_width, int canvas_height) {
-    static std::array<std::intptr_t, 7> update{};
+    static std::array<std::intptr_t, 9> update{};
     update.fill(0);
     if (!machine) return update.data();
     machine->screen_taken();
-    const auto [first, end] = picture.update(machine->screen, canvas_width, canvas_height);
+    const platform::CrispScaler::Area changed =
+        picture.update(machine->screen, canvas_width, canvas_height);
     const platform::Rectangle& place = picture.place();
     update = {reinterpret_cast<std::intptr_t>(picture.pixels()),
               place.x,
               place.y,
               place.width,
               place.height,
-              first,
-              end};
+              changed.first_row,
+              changed.end_row,
+              changed.first_column,
+              changed.end_column};
     return update.data();
 }
 

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-std::pair<int, int> PagePicture::update(const Screen& screen, int canvas_width, int canvas_height) {
+CrispScaler::Area PagePicture::update(const Screen& screen, int canvas_width, int canvas_height) {
     const std::uint64_t version = screen.version();
     const bool resized = canvas_width != canvas_width_ || canvas_height != canvas_height_;
-    if (version == version_ && !resized) return {0, 0};
+    if (version == version_ && !resized) return {};
     version_ = version;
     const IndexedImage image = screen_image(screen.picture());
     const bool new_size = resized || image.width != width_ || image.height != height_;

@@ -4,7 +4,6 @@
 // the scaling, and only for the rows that changed: the browser then only copies them.
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "platform/screen.h"
@@ -16,8 +15,8 @@ namespace platform {
 class PagePicture {
   public:
     // Brings the picture for a canvas of this size up to date with the screen. Returns the
-    // rows of `place()` that changed, [first, end).
-    std::pair<int, int> update(const Screen& screen, int canvas_width, int canvas_height);
+    // part of `place()` that changed.
+    CrispScaler::Area update(const Screen& screen, int canvas_width, int canvas_height);
 
     // Red, green, blue and alpha bytes, `place().width` pixels a row.
     const std::uint32_t* pixels() const { return scaled_.data(); }

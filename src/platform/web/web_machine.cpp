@@ -35,7 +35,7 @@ std::int64_t WebMachine::now() const {
 }
 
 std::int64_t WebMachine::calendar_seconds() const {
-    const double game_seconds = static_cast<double>(clock_.time(now())) / 1e9;
+    const double game_seconds = static_cast<double>(game_now()) / 1e9;
     return static_cast<std::int64_t>(std::floor(calendar_start_ + game_seconds));
 }
 
@@ -51,7 +51,6 @@ void WebMachine::poll() {
         // A screen that waits for a key: give the page the thread until one comes.
         browser::wait_for_key(idle_wait_ms);
         last_yield_ = now();
-        clock_.catch_up(last_yield_);
         deliver_keyboard_interrupts();
         return;
     }
@@ -59,7 +58,7 @@ void WebMachine::poll() {
 }
 
 void WebMachine::wait_until(std::int64_t deadline) {
-    for (std::int64_t left; (left = deadline - now()) > 0;) {
+    for (std::int64_t left; (left = pace_.clock_time(deadline) - now()) > 0;) {
         if (left >= shortest_sleep) {
             browser::sleep_ms(static_cast<double>(left) / 1e6);
             last_yield_ = now();
@@ -72,7 +71,7 @@ void WebMachine::wait_until(std::int64_t deadline) {
 void WebMachine::delay(std::int64_t nanoseconds) {
     if (nanoseconds > 0) {
         note_activity();
-        wait_until(clock_.next_deadline(nanoseconds, now()));
+        wait_until(clock_.begin_delay(nanoseconds, game_now()));
         if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
     }
     yield_if_due();
@@ -100,7 +99,8 @@ void WebMachine::start_sound() {
     if (sound_on_) return;
     sound_on_ = true;
     // A tone that sounds already goes on from here.
-    speaker_output_.change(clock_.time(now()), speaker.frequency());
+    const std::int64_t t = now();
+    speaker_output_.change(clock_.stamp(pace_.game_time(t)), speaker.frequency(), t);
 }
 
 const float* WebMachine::render_sound(int count) {
@@ -110,7 +110,10 @@ const float* WebMachine::render_sound(int count) {
 }
 
 void WebMachine::on_tone(int hz, double frequency) {
-    if (sound_on_) speaker_output_.change(clock_.time(now()), frequency);
+    if (sound_on_) {
+        const std::int64_t t = now();
+        speaker_output_.change(clock_.stamp(pace_.game_time(t)), frequency, t);
+    }
     if (browser::recording()) browser::note_tone(hz);
 }
 

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sdl/deadline_clock.h"
+#include "platform/sdl/game_pace.h"
 #include "platform/sdl/speaker_output.h"
-#include "platform/web/deadline_clock.h"
 #include "platform/web/keyboard_input.h"
 
 namespace platform {
@@ -20,6 +21,8 @@ class WebMachine : public Machine {
 
     // The browser's clock, since the machine started.
     std::int64_t now() const override;
+    // The game's time: the browser's clock at the sound device's pace.
+    std::int64_t game_now() const { return pace_.game_time(now()); }
     std::int64_t calendar_seconds() const override;
     void poll() override;
     void delay(std::int64_t nanoseconds) override;
@@ -43,17 +46,18 @@ class WebMachine : public Machine {
                        bool written) override;
 
   private:
-    // Waits until the deadline, giving the thread to the page meanwhile.
+    // Waits until the game time `deadline`, giving the thread to the page meanwhile.
     void wait_until(std::int64_t deadline);
     void yield_if_due();
     void send_key_bytes(const std::vector<std::uint8_t>& bytes);
 
     const double start_ms_;
     const double calendar_start_;
+    GamePace pace_;
     DeadlineClock clock_;
     std::int64_t last_yield_ = 0;
     KeyboardInput keys_;
-    SpeakerOutput speaker_output_;
+    SpeakerOutput speaker_output_{pace_};
     bool sound_on_ = false;
     bool show_asked_ = false;
     std::vector<float> samples_;

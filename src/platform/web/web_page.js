@@ -109,11 +109,12 @@ Module.korvanex = (() => {
       canvas.height = height;
     }
     const update = Module._korvanex_picture(width, height) >> 2;
-    const [pixels, x, y, w, h, first, end] = HEAP32.subarray(update, update + 7);
+    const [pixels, x, y, w, h, top, bottom, left, right] = HEAP32.subarray(update, update + 9);
     k.place = [x, y, w, h];
-    if (end <= first) return;
+    if (bottom <= top || right <= left) return;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
-    canvas.getContext('2d', {alpha: false}).putImageData(image, x, y, 0, first, w, end - first);
+    canvas.getContext('2d', {alpha: false})
+        .putImageData(image, x, y, left, top, right - left, bottom - top);
     ++k.pictures;
     if (k.pictures === 1) {
       k.firstPictureAt = performance.now();

@@ -1,0 +1,111 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t temporary_suffix_length = 6;
+
+bool write_all(int descriptor, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t got = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        written += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool is_temporary_of(const std::string& candidate, const std::string& name) {
+    // ".NAME.XXXXXX", the X letters and digits
+    if (candidate.size() != name.size() + 2 + temporary_suffix_length || candidate[0] != '.' ||
+        candidate.compare(1, name.size(), name) != 0 || candidate[name.size() + 1] != '.')
+        return false;
+    for (std::size_t i = name.size() + 2; i < candidate.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(candidate[i]))) return false;
+    return true;
+}
+
+// A new temporary file beside `path`, locked while it is written so that start-up can tell a
+// live one from a stale one; created as any new file is, with 0666 less the umask.
+int create_temporary(const std::filesystem::path& path, std::string& temporary) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[temporary_suffix_length] = {};
+        if (::getentropy(random, sizeof random) != 0) return -1;
+        std::string file_name;
+        file_name.reserve(path.filename().native().size() + 2 + temporary_suffix_length);
+        file_name.push_back('.');
+        file_name.append(path.filename().native());
+        file_name.push_back('.');
+        for (const unsigned char r : random)
+            file_name.push_back(letters[r % (sizeof letters - 1)]);
+        temporary = (path.parent_path() / file_name).native();
+        const int descriptor =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            ::flock(descriptor, LOCK_EX);
+            return descriptor;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// The directory's own record of the rename, on the disk.
+bool sync_directory(const std::filesystem::path& directory) {
+    const int descriptor =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    // A file system that cannot sync a directory at all gives EINVAL: nothing more can be done.
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return synced;
+}
+
+}  // namespace
+
+// Writes the file beside its final place and renames it over the old one, whose permissions it
+// keeps.
+bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::string temporary;
+    const int descriptor = create_temporary(path, temporary);
+    if (descriptor < 0) return false;
+    struct stat old {};
+    bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(descriptor, old.st_mode & 0777) == 0;
+    ok = ok && write_all(descriptor, bytes) && ::fsync(descriptor) == 0;
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return sync_directory(path.parent_path());
+}
+
+void remove_stale_temporaries(const std::filesystem::path& directory, const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (!is_temporary_of(entry.path().filename().string(), name)) continue;
+        const int descriptor =
+            ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        // A write that is still going on holds its lock; one cut short holds none.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
+        ::close(descriptor);
+    }
+}
+
+}  // namespace platform

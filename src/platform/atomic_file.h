@@ -1,0 +1,22 @@
+#pragma once
+// Files replaced whole: the new content goes to a temporary file beside the old one, reaches
+// the disk, and is renamed over it, so that a crash or a kill at any moment leaves the old file
+// or the new one, never half of either.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Writes `bytes` as the file at `path`, keeping the old file's permissions (a new file gets
+// 0666 less the umask). Whether all of it reached the disk; on failure the old file is as it
+// was and no temporary is left.
+bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Removes what replacements of `directory`'s file `name` left when they were cut short:
+// temporary files that no running write holds.
+void remove_stale_temporaries(const std::filesystem::path& directory, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Screenshots: the screen at three times 320 x 200 in the shape it had on a PC's monitor
+// (960 x 720, 4:3), scaled crisply, saved as a PNG with the moment in its name.
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include "platform/sdl/colour_picture.h"
+
+namespace platform {
+
+constexpr int screenshot_width = 960;
+constexpr int screenshot_height = 720;
+
+ColourPicture screenshot_of(const ColourPicture& screen);
+
+// Where screenshots go: $XDG_PICTURES_DIR when it names a directory, else the current one.
+std::filesystem::path screenshot_directory();
+
+// Saves the screen as korvanex-YYYYMMDD-HHMMSS.png in `directory` (with -2, -3... when that
+// name is taken); the file's path, or nothing when it could not be written.
+std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen,
+                                                     const std::filesystem::path& directory,
+                                                     std::time_t when);
+
+}  // namespace platform

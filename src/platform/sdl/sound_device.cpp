@@ -1,0 +1,55 @@
+#include "platform/sdl/sound_device.h"
+
+#include <iostream>
+
+namespace platform {
+
+SoundDevice::SoundDevice(RealMachine& machine, SpeakerOutput& speaker, std::function<void()> wake)
+    : machine_(machine), speaker_(speaker), wake_(std::move(wake)) {}
+
+SoundDevice::~SoundDevice() {
+    stop();
+}
+
+bool SoundDevice::open() {
+    try {
+        speaker_.restart();
+        audio_ = std::make_unique<Audio>(speaker_, [this] { return machine_.now(); });
+        return true;
+    } catch (const AudioError& error) {
+        std::cerr << "korvanex: " << error.what() << "; playing silently\n";
+        return false;
+    }
+}
+
+bool SoundDevice::start() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::cerr << "korvanex: no sound (" << SDL_GetError() << "); playing silently\n";
+        return false;
+    }
+    if (!open()) return false;
+    machine_.connect_speaker([this](std::int64_t time, double frequency, std::int64_t made_at) {
+        speaker_.change(time, frequency, made_at);
+        if (resting_.load() && !wake_announced_.exchange(true)) wake_();
+    });
+    return true;
+}
+
+void SoundDevice::look_after() {
+    if (audio_) {
+        const std::int64_t silent_since = speaker_.silent_since();
+        if (silent_since < 0 || machine_.now() - silent_since < rest_after_silence) return;
+        audio_.reset();
+        // Resting, the device sets no pace.
+        machine_.pace().set_rate(1, machine_.now());
+        resting_.store(true);
+    }
+    // A change may have come just before the rest began, and announced nothing.
+    if (resting_.load() && speaker_.has_pending()) {
+        resting_.store(false);
+        wake_announced_.store(false);
+        open();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// The sound device as the real machine keeps it: open while the speaker sounds, resting after
+// a long silence (its callbacks would cost a waiting screen more than everything else), and
+// woken by the next change of the speaker.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/sdl/audio.h"
+#include "platform/sdl/real_machine.h"
+#include "platform/sdl/speaker_output.h"
+
+namespace platform {
+
+class SoundDevice {
+  public:
+    static constexpr std::int64_t rest_after_silence = 2'000'000'000;
+
+    // `wake` is called (on the game's thread, once a rest) when a change waits for the
+    // device; it should make the hardware's thread call `look_after` soon.
+    SoundDevice(RealMachine& machine, SpeakerOutput& speaker, std::function<void()> wake);
+    ~SoundDevice();
+    SoundDevice(const SoundDevice&) = delete;
+    SoundDevice& operator=(const SoundDevice&) = delete;
+
+    // Opens the device and connects the speaker to it; false (the reason on standard error)
+    // when there is none: the game plays silently.
+    bool start();
+    // The hardware's thread, now and then: lets the device rest, or wakes it.
+    void look_after();
+    void stop() { audio_.reset(); }
+
+  private:
+    bool open();
+
+    RealMachine& machine_;
+    SpeakerOutput& speaker_;
+    std::function<void()> wake_;
+    std::unique_ptr<Audio> audio_;
+    std::atomic<bool> resting_{false};
+    std::atomic<bool> wake_announced_{false};
+};
+
+}  // namespace platform
