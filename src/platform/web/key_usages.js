@@ -16,7 +16,8 @@ Module.korvanexKeyUsages = (() => {
   for (let i = 0; i < 26; ++i) usages['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
   for (let i = 1; i <= 9; ++i) usages['Digit' + i] = 0x1d + i;
   usages.Digit0 = 0x27;
-  for (let i = 1; i <= 12; ++i) usages['F' + i] = 0x39 + i;
+  // F12, the window's screenshot key, is left to the browser (its tools).
+  for (let i = 1; i <= 11; ++i) usages['F' + i] = 0x39 + i;
   for (let i = 1; i <= 9; ++i) usages['Numpad' + i] = 0x58 + i;
   return usages;
 })();

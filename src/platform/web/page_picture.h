@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/crisp_scaler.h"
+#include "platform/picture_layout.h"
 #include "platform/screen.h"
-#include "platform/sdl/crisp_scaler.h"
-#include "platform/sdl/picture_layout.h"
 
 namespace platform {
 

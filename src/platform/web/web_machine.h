@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/deadline_clock.h"
+#include "platform/game_pace.h"
+#include "platform/keyboard_input.h"
 #include "platform/machine.h"
-#include "platform/sdl/deadline_clock.h"
-#include "platform/sdl/game_pace.h"
-#include "platform/sdl/speaker_output.h"
-#include "platform/web/keyboard_input.h"
+#include "platform/speaker_output.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/web/keyboard_input.h"
+#include "platform/keyboard_input.h"
 
 namespace platform {
 
@@ -12,6 +12,11 @@ KeyboardInput::Result KeyboardInput::key(KeyUsage key, bool down, bool repeat, b
         if (key == usage::f11 || (enter && alt_held)) {
             swallowed_[index] = true;
             result.toggle_fullscreen = true;
+            return result;
+        }
+        if (key == usage::f12) {
+            swallowed_[index] = true;
+            result.screenshot = true;
             return result;
         }
         down_[index] = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The PC keyboard's scan codes (set 1) for the keys of a modern keyboard, each key named by its
-// USB usage (the keyboard page's numbers, which the browser's key codes stand for).
+// USB usage: the keyboard page's numbers, which SDL's scancodes are and the browser's key codes
+// stand for.
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,7 @@ using KeyUsage = std::uint16_t;
 namespace usage {
 inline constexpr KeyUsage enter = 0x28;
 inline constexpr KeyUsage f11 = 0x44;
+inline constexpr KeyUsage f12 = 0x45;
 inline constexpr KeyUsage print_screen = 0x46;
 inline constexpr KeyUsage pause = 0x48;
 inline constexpr KeyUsage keypad_enter = 0x58;

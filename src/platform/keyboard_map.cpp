@@ -1,4 +1,4 @@
-#include "platform/web/keyboard_map.h"
+#include "platform/keyboard_map.h"
 
 #include <array>
 #include <utility>
