@@ -711,6 +711,41 @@ TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     if (player.joinable()) player.join();
 }
 
+TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
+    RealGameOptions options;
+    options.viewer_key = [](SDL_Scancode) { return true; };  // a replay: the viewer's keys
+    options.program = [] {
+        setkeyhandler();
+        for (int frame = 0; frame < 20; ++frame) {  // 0.8 s, the pad pressed from 0.2 s on
+            if (key_down(28)) platform::exit(43);
+            viive(400);
+        }
+        platform::exit(42);
+    };
+    std::thread player;
+    options.started = [&](std::uint32_t) {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_VirtualJoystickDesc pad{};
+        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        const int index = SDL_JoystickAttachVirtualEx(&pad);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        player = std::thread([joystick] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+        });
+    };
+    {
+        const Watchdog watchdog(std::chrono::seconds(10));
+        EXPECT_EQ(run_real_game(options), 42) << "the pad's ENTER reached a replayed game";
+    }
+    if (player.joinable()) player.join();
+}
+
 TEST_F(RealGame, TheSoundDeviceRestsInALongSilenceAndWakesForTheNextTone) {
     RealGameOptions options;
     options.program = [] {

@@ -1,14 +1,12 @@
 #include "app/player_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -24,17 +22,6 @@ bool parse_number(std::string_view text, int low, int high, int& value) {
 bool parse_flag(std::string_view text, bool& value) {
     if (text != "0" && text != "1") return false;
     value = text == "1";
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
     return true;
 }
 
@@ -121,26 +108,9 @@ PlayerSettings load_settings(const std::filesystem::path& path) {
 
 bool save_settings(const std::filesystem::path& path, const PlayerSettings& settings) {
     if (path.empty()) return false;
-    const std::filesystem::path directory = path.parent_path();
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, settings_text(settings)) &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory_fd >= 0) {
-        ::fsync(directory_fd);
-        ::close(directory_fd);
-    }
-    return true;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const std::string text = settings_text(settings);
+    return platform::replace_file(
+        path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }

@@ -86,6 +86,11 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
         return event.type != SDL_KEYDOWN || event.key.repeat != 0 ||
                options.viewer_key(event.key.keysym.scancode);
     }
+    // A replay takes no keys but the recorded ones: a pad's presses stay with the viewer too.
+    const bool replaying = static_cast<bool>(options.viewer_key);
+    const auto to_game = [&](const std::vector<std::uint8_t>& bytes) {
+        if (!replaying) send(machine, bytes);
+    };
     switch (event.type) {
         case SDL_QUIT:
             return false;
@@ -110,7 +115,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
         case SDL_CONTROLLERDEVICEREMOVED:
             if (const auto found = gamepads.pads.find(event.cdevice.which);
                 found != gamepads.pads.end()) {
-                send(machine, found->second.second.release_all());
+                to_game(found->second.second.release_all());
                 SDL_GameControllerClose(found->second.first);
                 gamepads.pads.erase(found);
             }
@@ -119,16 +124,15 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
         case SDL_CONTROLLERBUTTONUP:
             if (const auto found = gamepads.pads.find(event.cbutton.which);
                 found != gamepads.pads.end())
-                send(machine, found->second.second.button(
-                                  static_cast<SDL_GameControllerButton>(event.cbutton.button),
-                                  event.type == SDL_CONTROLLERBUTTONDOWN));
+                to_game(found->second.second.button(
+                    static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                    event.type == SDL_CONTROLLERBUTTONDOWN));
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (const auto found = gamepads.pads.find(event.caxis.which);
                 found != gamepads.pads.end())
-                send(machine,
-                     found->second.second.axis(
-                         static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value));
+                to_game(found->second.second.axis(
+                    static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value));
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
