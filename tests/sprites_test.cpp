@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "display/frame_buffer.h"
 #include "display/screens.h"
@@ -138,3 +140,19 @@ TEST_F(Sprites, ALargePictureAndScaleEndInsteadOfWrapping) {
 }
 
 }  // namespace
+
+// Found by the fuzzer: a corner near the largest integer overflowed working out the far corner.
+// The far corner wraps round as the near one does, so such a square's right edge lies left of
+// its left edge and nothing is drawn.
+TEST_F(Sprites, CornersNearTheLargestIntegerWrapRoundWithoutOverflowing) {
+    TestMachine t(setup());
+    std::vector<std::uint8_t> frame(64000, 0);
+    game.buf = frame.data();
+    game.sprite2.fill(6);
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    t.run([] {
+        sprite_do(largest - 1, 10, 1, 1, 2, 3, 1);
+        sprite_do(10, largest - 1, 1, 1, 2, 3, 1);
+    });
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 64000) << "a square past the edge drew";
+}

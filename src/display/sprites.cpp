@@ -160,10 +160,13 @@ void sprite_do(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
             const auto colour = static_cast<std::int8_t>(entries[p]);
             const auto left = static_cast<std::int32_t>(x + rx);
             const auto top = static_cast<std::int32_t>(y + ry);
+            // The far corner wraps round in 32 bits as the near one does, never overflowing.
+            const auto right = static_cast<std::int32_t>(std::int64_t{left} + size - 1);
+            const auto bottom = static_cast<std::int32_t>(std::int64_t{top} + size - 1);
             if (onto_menu_screen)
-                platform::GrFilledBox(left, top, left + size - 1, top + size - 1, colour);
+                platform::GrFilledBox(left, top, right, bottom, colour);
             else
-                piirra_boxi(left, top, left + size - 1, top + size - 1, colour);
+                piirra_boxi(left, top, right, bottom, colour);
         }
     }
 }
