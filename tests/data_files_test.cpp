@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -31,6 +33,31 @@ TEST(DataFiles, EveryPictureHasItsSizeAndTheColoursBothScreensShow) {
         EXPECT_EQ(picture.height, ship || logo ? 15 : 10) << picture.file;
         for (const std::uint8_t index : picture.entries)
             EXPECT_TRUE(index <= 15 || index == 31) << picture.file << ": index " << int(index);
+    }
+}
+
+TEST(DataFiles, EveryWaveStartsWithItsAliensApart) {
+    // Aliens pass through each other; two that start on top of each other, or close and
+    // heading toward each other, look like one doubled alien from the first frames on.
+    constexpr int closest_meeting = 40;  // pixels between two row-mates heading together
+    for (const Wave& wave : read_waves(KORVANEX_TEST_ASSETS_DIR)) {
+        for (std::size_t i = 0; i < wave.aliens.size(); ++i)
+            for (std::size_t j = i + 1; j < wave.aliens.size(); ++j) {
+                WaveAlien left = wave.aliens[i], right = wave.aliens[j];
+                if (std::abs(left.row - right.row) >= 20) continue;  // rows apart: never meet
+                if (left.column > right.column) std::swap(left, right);
+                const int gap = right.column - left.column - 20;
+                const std::string pair = "wave " + std::to_string(wave.code) + ": aliens " +
+                                         std::to_string(i) + " and " + std::to_string(j);
+                EXPECT_GE(gap, 0) << pair << " start overlapping";
+                if (left.direction == '>' && right.direction == '<') {
+                    EXPECT_GE(gap, closest_meeting) << pair << " head toward each other";
+                }
+            }
+        // The final wave's countdown bar fills rows 20..30 and no alien may fly over it.
+        if (wave.code != 99) continue;
+        for (const WaveAlien& alien : wave.aliens)
+            EXPECT_GT(alien.row, 30) << "wave 99: an alien at row " << alien.row;
     }
 }
 
@@ -87,6 +114,28 @@ TEST(DataFiles, StartUpNamesAMissingOrShortFileAndWhereItLooked) {
     EXPECT_NE(said.find("brimwold.dat is missing (looked in " + current.path().string() + ")"),
               std::string::npos)
         << said;
+}
+
+TEST(DataFiles, StartUpRefusesToPlayWithoutATune) {
+    for (const char* tune : {"muspop.dat", "musarabi.dat", "muscurse.dat", "musgrazy.dat"}) {
+        ScratchDirectory installed, current;
+        for (const auto& entry : std::filesystem::directory_iterator(data_directory))
+            if (entry.path().filename() != tune)
+                std::filesystem::copy_file(entry.path(),
+                                           installed.path() / entry.path().filename());
+        platform::VirtualSetup setup;
+        setup.machine.current_directory = current.path();
+        setup.machine.data_directory = installed.path();
+        TestMachine t(setup);
+        testing::internal::CaptureStderr();
+        const auto status = t.run([] {
+            if (!data_files_complete()) platform::exit(1);
+        });
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << tune;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(std::string(tune) + " is missing"), std::string::npos) << said;
+    }
 }
 
 TEST(DataFiles, TheWaveTableCheckNamesTheWaveAndTheFault) {

@@ -1,9 +1,12 @@
 #pragma once
 // A wave's state on a fresh machine, for the play routine's steps.
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "display/sprites.h"
+#include "input/keyboard.h"
 #include "play/play_rules.h"
 #include "test_machine.h"
 
@@ -39,6 +42,76 @@ class PlayTest : public InScratchDirectory {
 
     std::uint8_t pixel(int x, int y) const { return frame[static_cast<std::size_t>(y * 320 + x)]; }
 
+    // A machine of the test's own whose keyboard plays a key script, stopped at `until` virtual
+    // seconds so that a wait for a key that never comes ends; its program works in the test's
+    // directory. It starts the program afresh: the wave is fresh again.
+    TestMachine& keyed(const std::string& keys, double until = 60) {
+        platform::VirtualSetup setup = setup_with_keys(keys, until);
+        setup.machine.current_directory = dir.path();
+        keyed_machine = std::make_unique<TestMachine>(setup);
+        fresh_wave();
+        return *keyed_machine;
+    }
+    // Runs a piece of play on the keyed machine, the keyboard handler installed first; as
+    // TestMachine::run, nothing when the machine stopped it.
+    std::optional<int> run_keyed(const std::function<void()>& program) {
+        return keyed_machine->run([&] {
+            setkeyhandler();
+            program();
+        });
+    }
+
     std::vector<std::uint8_t> frame;
     TestMachine machine;
+    std::unique_ptr<TestMachine> keyed_machine;
 };
+
+// The trace's events of one kind ("console", "tone", "mode", "file"), one line each.
+inline std::vector<std::string> events(const TestMachine& t, const std::string& kind) {
+    std::vector<std::string> found;
+    for (const std::string& line : t.trace_lines())
+        if (line.find("\"ev\":\"" + kind + "\"") != std::string::npos) found.push_back(line);
+    return found;
+}
+
+// The value of a numeric field of a trace line ("t", "hz").
+inline double field(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find("\"" + name + "\":");
+    return at == std::string::npos ? -1 : std::stod(line.substr(at + name.size() + 3));
+}
+
+// Every text printed on the console, one a printf, as printed.
+inline std::vector<std::string> console_texts(const TestMachine& t) {
+    std::vector<std::string> texts;
+    for (const std::string& line : events(t, "console")) {
+        std::string text;
+        for (std::size_t i = line.find("\"text\":\"") + 8; line[i] != '"'; ++i) {
+            if (line[i] != '\\') {
+                text += line[i];
+                continue;
+            }
+            const char escaped = line[++i];
+            if (escaped == 'n')
+                text += '\n';
+            else if (escaped == 'r')
+                text += '\r';
+            else if (escaped == 't')
+                text += '\t';
+            else if (escaped == 'u') {
+                text += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+                i += 4;
+            } else
+                text += escaped;
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The frequencies passed to the speaker, in order.
+inline std::vector<int> tones(const TestMachine& t) {
+    std::vector<int> hz;
+    for (const std::string& line : events(t, "tone"))
+        hz.push_back(static_cast<int>(field(line, "hz")));
+    return hz;
+}

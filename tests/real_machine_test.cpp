@@ -3,13 +3,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
 
 #include "app/real_game.h"
+#include "display/screens.h"
+#include "display/sprites.h"
 #include "input/keyboard.h"
+#include "menu/main_menu.h"
 #include "platform/palettes.h"
 #include "platform/runtime.h"
 #include "platform/sdl/crisp_scaler.h"
@@ -293,14 +297,16 @@ TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {
     ScratchDirectory dir;
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());  // where the game keeps its files
+    // At the speed 10 the intro lasts a fifth of a second.
+    write_file(dir.path() / "speed.spa", Bytes(10, '-'));
     RealGameOptions options;
     options.data_directory = data_directory;
     std::thread player;
     options.started = [&](std::uint32_t window) {
         player = std::thread([window] {
-            push_key(SDL_SCANCODE_RETURN, true, window);  // through the speed screen
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            push_key(SDL_SCANCODE_RETURN, false, window);
+            // ENTER through the speed screen and the logo, SPACE for GAME once the intro ends.
+            push_key(SDL_SCANCODE_RETURN, true, window);
+            push_key(SDL_SCANCODE_SPACE, true, window);
             std::this_thread::sleep_for(std::chrono::milliseconds(1200));
             push_quit();
         });
@@ -338,6 +344,82 @@ TEST_F(RealGame, KeysReachTheGamesTableThroughTheKeyboardInterrupt) {
     };
     EXPECT_EQ(run_real_game(options), 42);
     player.join();
+}
+
+// The menu at the speed 10, and a player who chooses EXIT (five rows down and SPACE, each key
+// let go before the next) and then does what `then` does.
+class RealGameExit : public RealGame {
+  protected:
+    // Each key is held 60 ms, so that the game sees it go down. Should the game still run ten
+    // seconds after `then`, the window is closed: a fault fails the test instead of hanging it.
+    RealGameOptions menu_until_exit(const std::function<void(std::uint32_t)>& then) {
+        RealGameOptions options;
+        options.data_directory = data_directory;
+        options.program = [] {
+            setkeyhandler();
+            enter_menu_screen();
+            sprite_read("alien.dat", 2);
+            game.nopee = 10;
+            mainmenu();
+        };
+        options.started = [this, then](std::uint32_t window) {
+            player = std::thread([this, window, then] {
+                for (int row = 0; row <= 5; ++row) {
+                    const SDL_Scancode key = row < 5 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_SPACE;
+                    push_key(key, true, window);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                    push_key(key, false, window);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                then(window);
+                for (int i = 0; i < 1000 && !ended.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!ended.load()) push_quit();
+            });
+        };
+        return options;
+    }
+
+    // Runs the game to its end: its status, and how long it took.
+    std::pair<int, std::chrono::steady_clock::duration> run(const RealGameOptions& options) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = run_real_game(options);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ended.store(true);
+        player.join();
+        return {status, took};
+    }
+
+    std::thread player;
+    std::atomic<bool> ended{false};
+};
+
+TEST_F(RealGameExit, ExitShowsItsLineUntilAKeyAndEndsWithStatusOne) {
+    const RealGameOptions options = menu_until_exit([](std::uint32_t window) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        push_key(SDL_SCANCODE_Q, true, window);
+    });
+    testing::internal::CaptureStdout();
+    const auto [status, took] = run(options);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, std::string(closing_banner) + "\n");
+    EXPECT_EQ(game.installed, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(800)) << "the program did not wait for the key";
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST_F(RealGameExit, ClosingTheWindowAtExitsLineEndsTheProgram) {
+    const RealGameOptions options = menu_until_exit([](std::uint32_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        push_quit();
+    });
+    testing::internal::CaptureStdout();
+    const auto [status, took] = run(options);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << "closing the window ends the game as it always does";
+    EXPECT_EQ(game.installed, 0) << "the closing line was not reached";
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace

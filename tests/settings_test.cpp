@@ -85,13 +85,24 @@ TEST_F(StateFiles, TheSavedWaveIsOneByteAndNothingSavedLeavesTheWave) {
     EXPECT_TRUE(loaded);
     EXPECT_EQ(game.alienwave, 110);
 
-    for (const bool empty_file : {false, true}) {
+    // No file, an empty one, or a byte that is no wave's code: no saved game.
+    const std::optional<Bytes> files[] = {std::nullopt, Bytes{},      Bytes{0},   Bytes{47},
+                                          Bytes{100},   Bytes{104},   Bytes{115}, Bytes{150},
+                                          Bytes{255},   Bytes{26, 60}};
+    for (const std::optional<Bytes>& file : files) {
         std::filesystem::remove(dir.path() / "korvanex.sav");
-        if (empty_file) write("korvanex.sav", {});
+        if (file) write("korvanex.sav", *file);
         game.alienwave = 77;
         t.run([&] { loaded = read_saved_wave(); });
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(game.alienwave, 77);
+        const int first = file && !file->empty() ? (*file)[0] : -1;
+        EXPECT_FALSE(loaded) << first;
+        EXPECT_EQ(game.alienwave, 77) << first;
+    }
+    for (const int code : {48, 99, 105, 114}) {
+        write("korvanex.sav", {static_cast<std::uint8_t>(code)});
+        t.run([&] { loaded = read_saved_wave(); });
+        EXPECT_TRUE(loaded) << code;
+        EXPECT_EQ(game.alienwave, code);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "app/simulator.h"
+#include "menu/main_menu.h"
+#include "screen_checks.h"
 #include "test_machine.h"
 
 namespace {
@@ -88,20 +90,21 @@ TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
 
 TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     ScratchDirectory dir;
-    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n0.2 up ENTER\n";
+    // ENTER through the speed screen and the logo; SPACE chooses GAME after the intro, by 9.5 s.
+    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n0 down SPACE\n10 up ENTER\n";
     SimulatorOptions o = options(
         {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--shot",
-         "0.3:" + (dir.path() / "play.png").string(), "--trace",
+         "10.1:" + (dir.path() / "play.png").string(), "--trace",
          (dir.path() / "trace.jsonl").string(), "--wav", (dir.path() / "sound.wav").string()});
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(o, errors), 0);
     EXPECT_EQ(errors.str(), "");
 
-    // By default the run ends one second after the last scripted event: at 1.2 s.
+    // By default the run ends one second after the last scripted event: at 11 s.
     const Bytes wav = read_file(dir.path() / "sound.wav");
-    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 12 / 10);
+    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 11);
 
-    // At 0.3 s the first wave shows: the border in colour 1 around the field.
+    // At 10.1 s the first wave shows: the border in colour 1 around the field.
     const Png play = read_png(dir.path() / "play.png");
     ASSERT_EQ(play.width, 320u);
     ASSERT_EQ(play.height, 200u);
@@ -116,6 +119,110 @@ TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     const Bytes trace = read_file(dir.path() / "trace.jsonl");
     EXPECT_NE(std::string(trace.begin(), trace.end()).find(R"("ev":"mode","mode":"play")"),
               std::string::npos);
+}
+
+// A PNG of the menu screen as the screen it shows.
+platform::Picture menu_screen_of(const Png& png) {
+    platform::IndexedImage image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.pixels = png.indices;
+    return picture_of(image);
+}
+
+TEST(Simulator, AWholeRunFromTheSpeedScreenToExit) {
+    ScratchDirectory dir;
+    // At the speed 400 (no speed file): the speed screen, the logo, the intro until 10.44 s;
+    // in the menu the sounds off and the music on to SPACE DANCE, then GAME; three seconds of
+    // the first wave, the pause, ENTER back to the menu; the nine help pages; EXIT, and a key.
+    std::ofstream(dir.path() / "keys.txt") << R"(0.5 tap ENTER
+2 tap ENTER
+11 tap DOWN
+11.3 tap SPACE
+11.6 tap DOWN
+11.9 tap SPACE
+12.2 tap UP
+12.5 tap UP
+12.8 tap SPACE
+16 tap ESC
+17 tap ENTER
+18 tap DOWN
+18.3 tap DOWN
+18.6 tap DOWN
+18.9 tap DOWN
+19.2 tap SPACE
+20 tap ENTER
+21 tap ENTER
+22 tap ENTER
+23 tap ENTER
+24 tap ENTER
+25 tap ENTER
+26 tap ENTER
+27 tap ENTER
+28 tap ENTER
+29 tap DOWN
+29.5 tap SPACE
+31 tap Q
+)";
+    const std::filesystem::path trace_file = dir.path() / "trace.jsonl";
+    SimulatorOptions o =
+        options({"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(),
+                 "--until", "60", "--trace", trace_file.string(), "--shot",
+                 "17.5:" + (dir.path() / "menu.png").string(), "--shot",
+                 "23.5:" + (dir.path() / "help.png").string()});
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(o, errors), 1) << "EXIT ends the program with the status 1";
+    EXPECT_EQ(errors.str(), "");
+
+    std::ifstream in(trace_file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // Each change is written at once; the new tune is loaded after the file is written.
+    const auto files = events_of(lines, "file");
+    std::vector<Bytes> settings;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].find(R"("name":"korvanex.snd","op":"write")") == std::string::npos) continue;
+        settings.push_back(bytes_of(files[i]));
+        if (settings.size() == 2) {
+            ASSERT_LT(i + 1, files.size());
+            EXPECT_NE(files[i + 1].find(R"("name":"musarabi.dat","op":"read")"), std::string::npos)
+                << files[i + 1];
+        }
+    }
+    EXPECT_EQ(settings, (std::vector<Bytes>{{5, 4, 2, 1}, {5, 4, 3, 1}}));
+    EXPECT_EQ(read_file(dir.path() / "korvanex.snd"), (Bytes{5, 4, 3, 1}));
+
+    // Start-up's menu screen; the menu; play through text mode; the menu again after the
+    // pause; text mode at EXIT.
+    const auto modes = events_of(lines, "mode");
+    const std::pair<const char*, double> expected_modes[] = {{"menu", 0},     {"menu", 10.44},
+                                                             {"text", 12.92}, {"play", 12.92},
+                                                             {"menu", 17},    {"text", 29.62}};
+    ASSERT_EQ(modes.size(), std::size(expected_modes));
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        EXPECT_NE(modes[i].find(std::string(R"("mode":")") + expected_modes[i].first + "\""),
+                  std::string::npos)
+            << modes[i];
+        EXPECT_NEAR(time_of(modes[i]), expected_modes[i].second, 0.01) << modes[i];
+    }
+    const auto console = events_of(lines, "console");
+    ASSERT_GE(console.size(), 2u);
+    std::string printed;
+    for (const std::string& line : console)
+        printed += line;
+    EXPECT_NE(printed.find("GAME PAUSED"), std::string::npos);
+    EXPECT_EQ(printed.find("GAME OVER"), std::string::npos);
+    EXPECT_NE(console.back().find(closing_banner), std::string::npos) << console.back();
+    EXPECT_NEAR(time_of(console.back()), 29.62, 0.01);
+    EXPECT_EQ(lines.back(), R"({"t":31.000000,"ev":"exit","status":1})");
+
+    // The menu after the pause shows the settings chosen; page 5 of the help waits for ENTER.
+    const platform::Picture menu = menu_screen_of(read_png(dir.path() / "menu.png"));
+    EXPECT_EQ(text_mismatch(menu, 20, 60, "SOUNDS OFF", 2, 0), "");
+    EXPECT_EQ(text_mismatch(menu, 20, 80, "MUSIC: SPACE DANCE", 2, 0), "");
+    const platform::Picture help = menu_screen_of(read_png(dir.path() / "help.png"));
+    EXPECT_EQ(text_mismatch(help, 20, 10, "ROBOT", 2, 0), "");
 }
 
 TEST(Simulator, ABadKeyScriptIsReportedWithItsLine) {

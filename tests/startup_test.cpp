@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "app/simulator.h"
 #include "display/screens.h"
@@ -14,26 +13,14 @@
 
 namespace {
 
-std::vector<std::string> events_of(const std::vector<std::string>& lines, const std::string& ev) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.find("\"ev\":\"" + ev + "\"") != std::string::npos) found.push_back(line);
-    return found;
-}
-
-double time_of(const std::string& line) {
-    std::smatch match;
-    std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));
-    return std::stod(match[1]);
-}
-
 TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
     ScratchDirectory dir;
     const std::filesystem::path trace_file = dir.path() / "trace.jsonl";
     // Star master, so that the first shot to hit the ship ends a game; ENTER is held from the
-    // start: through the speed screen, and from every game over back to the menu.
+    // start: through the speed screen and the logo, and from every game over back to the menu,
+    // where the SPACE held with it chooses GAME at once.
     write_file(dir.path() / "korvanex.snd", {6, 1, 1, 1});
-    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n";
+    std::ofstream(dir.path() / "keys.txt") << "0 down ENTER\n0 down SPACE\n";
     SimulatorOptions options = parse_simulator_options(
         {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--until",
          "120", "--trace", trace_file.string()});
@@ -54,7 +41,9 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
         EXPECT_NE(lines[i].find(R"("op":"read")"), std::string::npos) << lines[i];
     EXPECT_NE(lines[checked].find(R"("mode":"menu")"), std::string::npos) << lines[checked];
     const auto modes = events_of(lines, "mode");
-    const auto game_overs = events_of(lines, "console");
+    std::vector<std::string> game_overs;  // a cleared wave also prints, but goes on in play
+    for (const std::string& line : events_of(lines, "console"))
+        if (line.find("GAME OVER") != std::string::npos) game_overs.push_back(line);
     ASSERT_GE(game_overs.size(), 2u) << "the outer loop did not go round";
     ASSERT_GE(modes.size(), 2 + 3 * game_overs.size());
     for (std::size_t pass = 0; pass < game_overs.size(); ++pass) {
@@ -64,7 +53,6 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
             EXPECT_NE(line.find(std::string(R"("mode":")") + expected[i]), std::string::npos)
                 << "pass " << pass << ": " << line;
         }
-        EXPECT_NE(game_overs[pass].find("GAME OVER"), std::string::npos);
         EXPECT_LT(time_of(modes[3 + 3 * pass]), time_of(game_overs[pass]));
         EXPECT_GT(time_of(modes[4 + 3 * pass]), time_of(game_overs[pass]));
     }
@@ -72,7 +60,8 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
 
 TEST(StartUp, ANormalGameStartsAtWaveOneWithoutTheWelcomeScreen) {
     ScratchDirectory dir;
-    platform::VirtualSetup setup = setup_with_keys("0 tap ENTER\n", 0.13);
+    // ENTER through the speed screen and the logo; SPACE chooses GAME once the intro has run.
+    platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n0 down SPACE\n", 9.6);
     setup.machine.current_directory = dir.path();
     TestMachine t(setup);
     t.run(korvanex_main);
@@ -83,9 +72,10 @@ TEST(StartUp, ANormalGameStartsAtWaveOneWithoutTheWelcomeScreen) {
 TEST(StartUp, ThePracticeCourseShowsItsWelcomeScreenUntilEnter) {
     ScratchDirectory dir;
     write_file(dir.path() / "korvanex.snd", {6, 5, 2, 1});  // the practice course
-    // ENTER leaves the speed screen, and is let go before the welcome screen looks.
+    // ENTER leaves the speed screen and the logo, and is let go before the welcome screen
+    // looks; SPACE chooses GAME once the intro has run.
     platform::VirtualSetup setup =
-        setup_with_keys("0 down ENTER\n0.000001 up ENTER\n30 down ENTER\n", 30.05);
+        setup_with_keys("0 down ENTER\n1 up ENTER\n9.5 tap SPACE\n30 down ENTER\n", 30.05);
     setup.machine.current_directory = dir.path();
     TestMachine t(setup);
     t.run(korvanex_main);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -64,4 +65,27 @@ platform::VirtualSetup setup_with_keys(const std::string& key_script, double unt
     setup.keys = platform::parse_key_script(key_script);
     setup.until = seconds(until_seconds);
     return setup;
+}
+
+std::vector<std::string> events_of(const std::vector<std::string>& lines, const std::string& ev) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.find("\"ev\":\"" + ev + "\"") != std::string::npos) found.push_back(line);
+    return found;
+}
+
+double time_of(const std::string& line) {
+    std::smatch match;
+    std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));
+    return std::stod(match[1]);
+}
+
+Bytes bytes_of(const std::string& line) {
+    std::smatch match;
+    Bytes bytes;
+    if (!std::regex_search(line, match, std::regex(R"("bytes":\[([0-9,]*)\])"))) return bytes;
+    std::istringstream list(match[1]);
+    for (std::string number; std::getline(list, number, ',');)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(number)));
+    return bytes;
 }

@@ -8,9 +8,11 @@
 #include "platform/runtime.h"
 #include "play/aliens.h"
 #include "play/explosions.h"
+#include "play/in_play_keys.h"
 #include "play/missiles.h"
 #include "play/play_rules.h"
 #include "play/starfield.h"
+#include "play/wave_endings.h"
 #include "play/wave_setup.h"
 #include "sound/music.h"
 #include "state/game_state.h"
@@ -50,8 +52,8 @@ bool play_frame() {
     if (key_down(scan::right) && game.x <= rightmost) game.x += ship_step;
     if (key_down(scan::left) && game.x > leftmost) game.x -= ship_step;
     if (game.alienwave != play::final_wave) launch_step();
-    // The in-play keys and the endings of a wave come with their own screens.
-    return true;
+    in_play_keys();
+    return !wave_end_tests();
 }
 
 void game_over_screen() {

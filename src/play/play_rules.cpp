@@ -14,6 +14,11 @@ void effect_tone(std::int32_t hz) {
     if (game.aani == 1) platform::sound(hz);
 }
 
+void draw_border_and_field() {
+    piirra_boxi(0, 0, 319, 199, border);
+    piirra_boxi(10, 10, 310, 190, 0);
+}
+
 void redraw_left_strip() {
     piirra_boxi(0, 0, 9, 199, border);
 }

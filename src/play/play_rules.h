@@ -27,6 +27,8 @@ std::int32_t random_below(std::int32_t k);
 // The tone, when the sound effects are on.
 void effect_tone(std::int32_t hz);
 
+// The whole border with the cleared play field inside it, as a wave starts.
+void draw_border_and_field();
 // The left border strip, and the armor bar drawn over it.
 void redraw_left_strip();
 void draw_armor_bar();

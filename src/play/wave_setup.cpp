@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "display/frame_buffer.h"
 #include "display/sprites.h"
 #include "play/play_rules.h"
 #include "play/starfield.h"
@@ -60,8 +59,7 @@ std::int8_t starting_armor(std::int8_t hardnes, std::int32_t alienwave) {
 
 bool wave_setup() {
     staralustus();
-    piirra_boxi(0, 0, 319, 199, play::border);
-    piirra_boxi(10, 10, 310, 190, 0);
+    play::draw_border_and_field();
     game.save.open_for_reading(wave_file);
     const bool found = find_entry() && read_aliens();
     game.monta = 10;

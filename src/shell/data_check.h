@@ -11,10 +11,12 @@ struct RequiredFile {
 };
 
 // Every data file, with what it must hold (the wave table is checked entry by entry besides).
+// A tune only has to be there: a short one plays over what the table held before.
 inline constexpr RequiredFile required_files[] = {
     {"brimwold.dat", 150}, {"alus.dat", 225},   {"alusdam1.dat", 225}, {"alusdam2.dat", 225},
     {"alusdam3.dat", 225}, {"alien.dat", 100},  {"alien2.dat", 100},   {"alien3.dat", 100},
     {"alien4.dat", 100},   {"alien5.dat", 100}, {"alien6.dat", 100},   {"waves.rkk", 0},
+    {"muspop.dat", 0},     {"musarabi.dat", 0}, {"muscurse.dat", 0},   {"musgrazy.dat", 0},
 };
 
 // The wave table's faults, in the words of the start-up check: an empty text when every wave

@@ -8,6 +8,7 @@
 #include "input/scan_codes.h"
 #include "input/speed_screen.h"
 #include "menu/intro.h"
+#include "menu/logo_screen.h"
 #include "menu/main_menu.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"

@@ -26,6 +26,11 @@ bool write_bytes(const char* name, std::initializer_list<std::int32_t> values) {
     return game.save.close();
 }
 
+// The codes of the game's waves and of the practice course's.
+bool is_wave_code(int code) {
+    return (code >= 48 && code <= 99) || (code >= 105 && code <= 114);
+}
+
 }  // namespace
 
 void read_settings() {
@@ -52,7 +57,9 @@ bool read_saved_wave() {
     game.save.open_for_reading(saved_game_file);
     const int wave = game.save.get();
     game.save.close();
-    if (wave == platform::DosFile::end_of_data) return false;
+    // A byte that is no wave's code (a damaged file) would set up a wave from whatever bytes of
+    // the table happen to follow it: it counts as no saved game.
+    if (!is_wave_code(wave)) return false;
     game.alienwave = wave;
     return true;
 }

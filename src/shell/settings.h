@@ -14,8 +14,9 @@ bool write_settings();
 // The final victory: sets the bonus and writes the settings with the bonus byte 25.
 bool write_settings_after_victory();
 
-// Sets alienwave to the saved wave. With no saved game (no file, or an empty one) alienwave is
-// left as it is, so the wave being played starts again. Whether a wave was read.
+// Sets alienwave to the saved wave. With no saved game (no file, an empty one, or a byte that
+// is no wave code; those are 48..99 and 105..114) alienwave is left as it is, so the wave
+// being played starts again. Whether a wave was read.
 bool read_saved_wave();
 // Saves alienwave; whether the file was written.
 bool write_saved_wave();

@@ -67,6 +67,7 @@ struct GameState {
     std::array<std::uint8_t, 100> sprite6{};
     std::array<std::uint8_t, 100> sprite7{};
     std::array<std::int8_t, 1000> musa{};
+    std::int32_t laske_musa = 0;  // the entry of the tune played last, 0..995
 
     // Loop indexes shared by the game's routines
     std::int8_t n = 0;

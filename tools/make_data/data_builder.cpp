@@ -1,5 +1,7 @@
 #include "make_data/data_builder.h"
 
+#include "make_data/tune_builder.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -160,6 +162,10 @@ std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesyste
                                        static_cast<std::uint8_t>(alien.direction),
                                        static_cast<std::uint8_t>('0' + alien.kind)});
         table.push_back('\n');  // one entry a line, for whoever looks at the file
+    }
+    for (const tunes::Tune& tune : tunes::read_tunes(assets)) {
+        if (files.count(tune.file)) throw DataError("two sources make " + tune.file);
+        files[tune.file] = tunes::encode(tune);
     }
     return files;
 }

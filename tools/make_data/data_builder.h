@@ -38,5 +38,7 @@ std::vector<Wave> read_waves(const std::filesystem::path& assets);
 // Every picture of the sources, in file-name order; throws DataError naming the fault.
 std::vector<Picture> read_pictures(const std::filesystem::path& assets);
 
+// The tunes: see make_data/tune_builder.h.
+
 // Every data file by name, with its bytes.
 std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesystem::path& assets);

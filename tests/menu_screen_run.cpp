@@ -1,0 +1,28 @@
+#include "menu_screen_run.h"
+
+#include "display/screens.h"
+#include "display/sprites.h"
+#include "input/keyboard.h"
+
+void MenuScreenRun::run(void (*routine)(), std::int32_t speed, const std::string& keys,
+                        double until, const std::vector<double>& times,
+                        const std::function<void()>& before) {
+    platform::VirtualSetup setup = setup_with_keys(keys, until);
+    for (const double t : times)
+        setup.screenshots.push_back({seconds(t), "unused.png"});
+    machine = std::make_unique<TestMachine>(setup);
+    started = ended = -1;
+    machine->run([&] {
+        setkeyhandler();
+        enter_menu_screen();
+        const char* files[] = {"alus.dat",   "alien.dat",  "alien2.dat", "alien3.dat",
+                               "alien4.dat", "alien5.dat", "alien6.dat"};
+        for (int slot = 1; slot <= 7; ++slot)
+            sprite_read(files[slot - 1], slot);
+        game.nopee = speed;
+        if (before) before();
+        started = platform::machine().now();
+        routine();
+        ended = platform::machine().now();
+    });
+}
