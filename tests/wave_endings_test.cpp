@@ -233,7 +233,8 @@ TEST_F(WaveEndings, EnterHeldThroughAClosingSequenceRunsItOnItsDelaysAlone) {
         TestMachine& t = keyed("0 down ENTER\n");
         game.alienwave = c.alienwave;
         game.aani = c.aani;
-        game.ammuslaskuri = 700;
+        // The final wave's frame count; elsewhere it is the missiles' ring index, 0..95.
+        game.ammuslaskuri = c.alienwave == 99 ? 700 : 0;
         if (c.alienwave == 114) {
             game.monta = 1;
             game.posahdus[0] = {150, 60, 7};  // its last frame
