@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
                                     difficulty, seed);
                     reported = true;
                 };
-                playtest::play_wave(code, difficulty, seed, KORVANEX_SOURCE_DATA_DIR, watch);
+                playtest::play_wave(code, difficulty, seed, KORVANEX_SOURCE_DATA_DIR, {}, watch);
             }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -48,11 +48,9 @@ std::string circle_mismatch(const platform::Picture& p, double inner, int inside
             const double d = std::hypot(x - 160, y - 100);
             if (y < 14 && x < 120) continue;  // the camera's caption
             if (d < inner && p.pixel(x, y) != inside)
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") inside is " +
-                       std::to_string(p.pixel(x, y));
+                return differs(x, y, p.pixel(x, y), inside, "inside");
             if (d > outer && p.pixel(x, y) != outside)
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") outside is " +
-                       std::to_string(p.pixel(x, y));
+                return differs(x, y, p.pixel(x, y), outside, "outside");
         }
     return "";
 }
@@ -79,8 +77,7 @@ TEST_F(Intro, EachStageShowsItsPicturesInTheirPlacesAndColours) {
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 3; ++c)
                 if (p.pixel(154 + c, y + r) != rows[r][c])
-                    return "(" + std::to_string(154 + c) + ", " + std::to_string(y + r) + ") is " +
-                           std::to_string(p.pixel(154 + c, y + r));
+                    return differs(154 + c, y + r, p.pixel(154 + c, y + r), rows[r][c], "missile");
         return box_mismatch(p, 154, y + 5, 156, 149, black);
     };
     EXPECT_EQ(missile_at(shot(1), 135), "") << "the eleventh step";

@@ -9,8 +9,8 @@
 #include "menu/main_menu.h"
 #include "platform/graphics.h"
 #include "screen_checks.h"
-#include "shell/settings.h"
 #include "sound/music.h"
+#include "state/settings_files.h"
 #include "test_machine.h"
 
 namespace {

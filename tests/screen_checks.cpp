@@ -5,13 +5,13 @@
 
 #include "platform/fonts.h"
 
-namespace {
-
 std::string differs(int x, int y, int seen, int expected, std::string_view what) {
     std::ostringstream out;
     out << what << ": pixel (" << x << ", " << y << ") is " << seen << ", expected " << expected;
     return out.str();
 }
+
+namespace {
 
 // The index a colour value leaves over an existing pixel: the low four bits, combined by the
 // write mode of bits 24..25.

@@ -13,6 +13,9 @@
 // Text in the 8 x 14 font, each character's whole cell, with its top-left corner at (x, y);
 // cells past the right edge are cut at column 319. Only the top `rows` rows of the cells are
 // checked when something drawn later covers the rest.
+// What a test says of a pixel that is not as expected.
+std::string differs(int x, int y, int seen, int expected, std::string_view what);
+
 std::string text_mismatch(const platform::Picture& screen, int x, int y, std::string_view text,
                           int foreground, int background, int rows = 14);
 

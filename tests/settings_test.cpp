@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/settings.h"
+#include "state/settings_files.h"
 #include "test_machine.h"
 
 namespace {

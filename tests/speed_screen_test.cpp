@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "display/screens.h"
 #include "input/keyboard.h"
@@ -130,6 +131,27 @@ TEST(SpeedScreen, ASpeedThatCannotBeKeptStillHoldsForTheRun) {
     EXPECT_NE(said.find("could not write speed.spa; the speed 400 holds for this run only"),
               std::string::npos)
         << said;
+}
+
+TEST(SpeedScreen, AHugeFileGivesTheHighestSpeedThatNoDelayOverflows) {
+    static_assert(std::int64_t{highest_speed} * 40 <= std::numeric_limits<std::int32_t>::max());
+    ScratchDirectory dir;
+    // 2.5 GiB of a sparse file's hole: counted byte by byte, more than 32 bits hold.
+    write_file(dir.path() / "speed.spa", {});
+    std::filesystem::resize_file(dir.path() / "speed.spa", std::uintmax_t{5} << 29);
+    platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n", 1);
+    setup.machine.current_directory = dir.path();
+    platform::VirtualMachine machine(setup);  // no trace: it would list every byte written
+    game = GameState{};
+    std::int32_t speed = 0;
+    machine.run([&] {
+        setkeyhandler();
+        enter_menu_screen();
+        speed = saada_nopeus();
+    });
+    EXPECT_EQ(speed, highest_speed);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "speed.spa"),
+              static_cast<std::uintmax_t>(highest_speed));
 }
 
 }  // namespace

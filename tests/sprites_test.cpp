@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <limits>
 
+#include "child_process.h"
 #include "display/frame_buffer.h"
 #include "display/screens.h"
 #include "display/sprites.h"
@@ -139,20 +139,39 @@ TEST_F(Sprites, ALargePictureAndScaleEndInsteadOfWrapping) {
     EXPECT_EQ(t.machine.screen.picture().pixel(200, 199), 0);
 }
 
-}  // namespace
-
-// Found by the fuzzer: a corner near the largest integer overflowed working out the far corner.
-// The far corner wraps round as the near one does, so such a square's right edge lies left of
-// its left edge and nothing is drawn.
-TEST_F(Sprites, CornersNearTheLargestIntegerWrapRoundWithoutOverflowing) {
-    TestMachine t(setup());
-    std::vector<std::uint8_t> frame(64000, 0);
-    game.buf = frame.data();
-    game.sprite2.fill(6);
-    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-    t.run([] {
-        sprite_do(largest - 1, 10, 1, 1, 2, 3, 1);
-        sprite_do(10, largest - 1, 1, 1, 2, 3, 1);
+TEST_F(Sprites, OddArgumentsEndAndWriteNothingOutsideTheFrameBuffer) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t x, y, w, h, slot, scale;
+    };
+    const Case cases[] = {
+        {100, 100, 0, -1, 1, -1},     {100, 100, -1, -1, 1, -1},    {0, 0, -5, -5, 2, -128},
+        {0, 0, 10, -3, 2, 127},       {most, most, 10, 10, 2, 127}, {least, least, 10, 10, 2, 127},
+        {0, 0, most, most, 2, 127},   {0, 0, least, least, 2, -1},  {0, 0, 1, most, 1, 1},
+        {-1000, 100, 10, 10, 2, 100}, {310, 190, 15, 15, 1, 127},   {most - 5, 0, 15, 15, 1, 2},
+    };
+    constexpr std::size_t guard = 4096;
+    // In a child of its own, so that a loop that never ends fails instead of hanging.
+    const int outcome = run_in_child([&] {
+        TestMachine t(setup());
+        std::vector<std::uint8_t> memory(guard + frame_buffer_size + guard, 0xAA);
+        game.buf = memory.data() + guard;
+        game.sprite1.fill(3);
+        game.sprite2.fill(4);
+        t.run([&] {
+            enter_menu_screen();
+            for (const Case& c : cases)
+                for (const std::int32_t target : {0, 1})
+                    sprite_do(c.x, c.y, c.w, c.h, c.slot, c.scale, target);
+        });
+        const bool guards_kept =
+            std::all_of(memory.begin(), memory.begin() + guard, [](auto b) { return b == 0xAA; }) &&
+            std::all_of(memory.end() - guard, memory.end(), [](auto b) { return b == 0xAA; });
+        return guards_kept ? 0 : 1;
     });
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), 64000) << "a square past the edge drew";
+    EXPECT_EQ(outcome, 0) << "0: every call ended; 1: a byte outside the frame buffer changed; "
+                             "-1: a call did not end";
 }
+
+}  // namespace

@@ -137,4 +137,12 @@ TEST(StartUp, WithoutMemoryTheProgramSaysSoAndEnds) {
     EXPECT_EQ(first_line, "Not enought conventional memory!");
 }
 
+TEST(StartUp, AnAllocationFailureEndsTheProgramWithOneLine) {
+    TestMachine t;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.run([] { throw std::bad_alloc(); }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvanex: out of memory\n");
+    EXPECT_EQ(t.trace_lines().back(), R"({"t":0.000000,"ev":"exit","status":1})");
+}
+
 }  // namespace

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "display/screens.h"
 #include "input/scan_codes.h"
 #include "play/peligame.h"
 #include "play/wave_endings.h"
 #include "play_test.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -96,29 +96,13 @@ TEST_F(WaveEndings, EachEndingLeavesItsStateForTheOuterLoop) {
     }
 }
 
-// A text of `length` characters drawn at (x, y) in a foreground on a background: its cells hold
-// only those two colours, the last cell some ink, the cell after it none.
-::testing::AssertionResult text_at(const platform::IndexedImage& image, int x, int y, int length,
-                                   int foreground, int background) {
-    bool inked_last = false;
-    for (int py = y; py < y + 14; ++py) {
-        for (int px = x; px < x + 8 * length; ++px) {
-            const int colour = image.at(px, py);
-            if (colour != foreground && colour != background)
-                return ::testing::AssertionFailure()
-                       << "colour " << colour << " at " << px << ", " << py;
-            inked_last |= px >= x + 8 * (length - 1) && colour == foreground;
-        }
-        for (int px = x + 8 * length; px < std::min(x + 8 * length + 8, 320); ++px)
-            if (image.at(px, py) == foreground && foreground != background)
-                return ::testing::AssertionFailure() << "ink past the text at " << px << ", " << py;
-    }
-    if (!inked_last) return ::testing::AssertionFailure() << "no ink in the last cell";
-    return ::testing::AssertionSuccess();
-}
-
-int length(const char* text) {
-    return static_cast<int>(std::strlen(text));
+// A line of a closing page: the text, and nothing drawn in the cell after it.
+std::string line_mismatch(const platform::IndexedImage& shot, int y, const std::string& text,
+                          int foreground, int background, int page) {
+    const platform::Picture screen = picture_of(shot);
+    const int end = 20 + 8 * static_cast<int>(text.size());
+    const std::string mismatch = text_mismatch(screen, 20, y, text, foreground, background);
+    return mismatch.empty() ? box_mismatch(screen, end, y, end + 7, y + 13, page) : mismatch;
 }
 
 TEST_F(WaveEndings, TheFinalVictoryShowsItsPagesSweepsTheToneAndEarnsTheBonus) {
@@ -158,7 +142,7 @@ TEST_F(WaveEndings, TheFinalVictoryShowsItsPagesSweepsTheToneAndEarnsTheBonus) {
     const auto& shots = t.machine.screenshots();
     ASSERT_EQ(shots.size(), 3u);
     const platform::IndexedImage& launched = shots[0].second;
-    EXPECT_TRUE(text_at(launched, 20, 40, length("DEFENCIVE MISSILE LAUNCHED..."), 2, 0));
+    EXPECT_EQ(line_mismatch(launched, 40, "DEFENCIVE MISSILE LAUNCHED...", 2, 0, 0), "");
     EXPECT_EQ(launched.at(200, 100), 0);
 
     const platform::IndexedImage& won = shots[1].second;
@@ -166,8 +150,8 @@ TEST_F(WaveEndings, TheFinalVictoryShowsItsPagesSweepsTheToneAndEarnsTheBonus) {
                               "Play it once more and feel the", "force of your missiles and",
                               "toast all those pissed aliens",  "with them!"};
     for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(text_at(won, 20, 40 + 20 * i, length(won_page[i]), 0, 14)) << won_page[i];
-    EXPECT_TRUE(text_at(won, 20, 180, length("PRESS ENTER..."), 0, 14));
+        EXPECT_EQ(line_mismatch(won, 40 + 20 * i, won_page[i], 0, 14, 14), "") << won_page[i];
+    EXPECT_EQ(line_mismatch(won, 180, "PRESS ENTER...", 0, 14, 14), "");
     EXPECT_EQ(won.at(5, 5), 14);
 
     const platform::IndexedImage& bonus = shots[2].second;
@@ -178,8 +162,8 @@ TEST_F(WaveEndings, TheFinalVictoryShowsItsPagesSweepsTheToneAndEarnsTheBonus) {
                                 "if you're playing PRACTISE levels or",
                                 "normal levels with NOVICE pilot."};
     for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(text_at(bonus, 20, 40 + 20 * i, length(bonus_page[i]), 14, 1)) << bonus_page[i];
-    EXPECT_TRUE(text_at(bonus, 20, 180, length("PRESS ENTER..."), 0, 1));
+        EXPECT_EQ(line_mismatch(bonus, 40 + 20 * i, bonus_page[i], 14, 1, 1), "") << bonus_page[i];
+    EXPECT_EQ(line_mismatch(bonus, 180, "PRESS ENTER...", 0, 1, 1), "");
     EXPECT_EQ(bonus.at(5, 5), 1);
     EXPECT_NEAR(static_cast<double>(t.machine.now()) / 1e9, 20, 0.01) << "ended by ENTER";
 }
@@ -207,8 +191,8 @@ TEST_F(WaveEndings, PracticeCompletedShowsItsPageWithNoAliensAheadPause) {
     const char* lines[] = {"PRACTISE COMPLETED", "Now you are ready to kick", "some alien butt...",
                            "(higher difficulties)"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(text_at(page, 20, 40 + 20 * i, length(lines[i]), 0, 2)) << lines[i];
-    EXPECT_TRUE(text_at(page, 20, 180, length("PRESS ENTER..."), 0, 14));
+        EXPECT_EQ(line_mismatch(page, 40 + 20 * i, lines[i], 0, 2, 2), "") << lines[i];
+    EXPECT_EQ(line_mismatch(page, 180, "PRESS ENTER...", 0, 14, 2), "");
     EXPECT_EQ(page.at(5, 5), 2);
 }
 
@@ -233,7 +217,7 @@ TEST_F(WaveEndings, EnterHeldThroughAClosingSequenceRunsItOnItsDelaysAlone) {
         TestMachine& t = keyed("0 down ENTER\n");
         game.alienwave = c.alienwave;
         game.aani = c.aani;
-        // The final wave's frame count; elsewhere it is the missiles' ring index, 0..95.
+        // The final wave counts its frames here; elsewhere this names the latest missile.
         game.ammuslaskuri = c.alienwave == 99 ? 700 : 0;
         if (c.alienwave == 114) {
             game.monta = 1;

@@ -31,7 +31,12 @@ struct SdlSession {
 
 // The hardware's side of one event; false when the player asked to quit.
 bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Display& display,
-            platform::KeyboardInput& keys, bool& redraw) {
+            platform::KeyboardInput& keys, bool& redraw, const RealGameOptions& options) {
+    const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    if (key && options.viewer_key) {
+        return event.type != SDL_KEYDOWN || event.key.repeat != 0 ||
+               options.viewer_key(event.key.keysym.scancode);
+    }
     switch (event.type) {
         case SDL_QUIT:
             return false;
@@ -45,7 +50,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
             break;
         }
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !options.viewer_key) {
                 const auto bytes = keys.release_all();
                 if (!bytes.empty()) machine.key_bytes(bytes);
             }
@@ -78,7 +83,9 @@ int run_real_game(const RealGameOptions& options) {
 
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
+    setup.current_directory = options.current_directory;
     platform::RealMachine machine(setup);
+    machine.attach_tap(options.tap);
     platform::SpeakerOutput speaker;
     if (options.sound_latencies) speaker.measure_latency();
     std::unique_ptr<platform::Audio> audio;
@@ -127,7 +134,7 @@ int run_real_game(const RealGameOptions& options) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
             do
-                quit = !handle(event, machine, *display, keys, redraw) || quit;
+                quit = !handle(event, machine, *display, keys, redraw, options) || quit;
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);

@@ -1,13 +1,24 @@
 #pragma once
 // korvanex: the game in a window, with its keyboard and its PC speaker.
 
+#include <SDL_scancode.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "platform/recording/run_tap.h"
+
 struct RealGameOptions {
     std::filesystem::path data_directory;
+    // Where the game keeps its state files.
+    std::filesystem::path current_directory = ".";
+    // Told of the run's every poll point, key and clock reading: a recording or a replay.
+    platform::RunTap* tap = nullptr;
+    // When set, the keyboard is a viewer's: every key pressed comes here and none reaches the
+    // game; false ends the run.
+    std::function<bool(SDL_Scancode)> viewer_key;
     // What runs on the game's thread: the game itself, unless a test says otherwise.
     std::function<void()> program;
     // Called on the hardware's thread once the window is open, with its id.

@@ -3,8 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "app/recorded_game.h"
+#include "platform/recording/frame_writer.h"
+#include "platform/recording/recorded_files.h"
+#include "platform/recording/recorder.h"
+#include "platform/recording/replayer.h"
 #include "platform/virtual/virtual_machine.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
@@ -61,10 +67,18 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
             options.trace = value;
         } else if (option == "--wav") {
             options.wav = value;
+        } else if (option == "--record") {
+            options.record = value;
+        } else if (option == "--replay") {
+            options.replay = value;
+        } else if (option == "--frames") {
+            options.frames = value;
         } else {
             throw UsageError("unknown option " + option);
         }
     }
+    if (options.replay && (options.keys || options.record))
+        throw UsageError("--replay takes its keys from the recording: no --keys or --record");
     return options;
 }
 
@@ -73,8 +87,21 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     setup.machine.current_directory = options.directory;
     setup.machine.data_directory = options.data_directory;
     setup.clock_start = options.clock;
+    std::optional<platform::Recording> recorded;
+    std::optional<platform::ReplayDirectory> replay_directory;
+    std::function<void()> program = korvanex_main;
     try {
         if (options.keys) setup.keys = platform::parse_key_script(read_text_file(*options.keys));
+        if (options.replay) {
+            recorded = platform::load_recording(*options.replay);
+            program = recorded_program(*recorded);
+            replay_directory.emplace(recorded->state_files);
+            setup.machine.current_directory = replay_directory->path();
+            setup.clock_start = recorded->calendar_start;
+            const std::string warning = data_files_warning(*recorded, options.data_directory);
+            if (!warning.empty()) errors << "korvanex-sim: " << warning << "\n";
+        }
+        if (options.frames) std::filesystem::create_directories(*options.frames);
     } catch (const std::exception& error) {
         errors << "korvanex-sim: " << error.what() << "\n";
         return 2;
@@ -86,7 +113,11 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
         setup.screenshots.push_back({nanoseconds(seconds), file});
         until = std::max(until, nanoseconds(seconds));
     }
-    setup.until = options.until ? nanoseconds(*options.until) : until;
+    // A replay runs to the recording's end by itself.
+    if (options.until)
+        setup.until = nanoseconds(*options.until);
+    else if (!recorded)
+        setup.until = until;
 
     std::ofstream trace;
     if (options.trace) {
@@ -99,9 +130,24 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     }
     setup.record_speaker = options.wav.has_value();
 
+    std::optional<platform::Recorder> recorder;
+    std::optional<platform::Replayer> replayer;
+    platform::RunTap* tap = nullptr;
+    if (recorded) {
+        tap = &replayer.emplace(std::move(*recorded), game_state_digest);
+    } else if (options.record) {
+        tap = &recorder.emplace(
+            recording_start(platform::RecordedMachine::virtual_machine, setup.clock_start,
+                            options.directory, options.data_directory),
+            game_state_digest);
+    }
+    std::optional<platform::FrameWriter> frames;
+    if (options.frames) tap = &frames.emplace(*options.frames, tap);
+
     platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(tap);
     game = GameState{};
-    const std::optional<int> status = machine.run(korvanex_main);
+    const std::optional<int> status = machine.run(program);
 
     int result = status.value_or(0);
     for (const auto& [shot, image] : machine.screenshots())
@@ -118,6 +164,23 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
                              platform::SpeakerRecording::sample_rate)) {
         errors << "korvanex-sim: cannot write " << options.wav->string() << "\n";
         result = 2;
+    }
+    if (frames && !frames->ok()) {
+        errors << "korvanex-sim: cannot write the frames into " << options.frames->string() << "\n";
+        result = 2;
+    }
+    if (recorder && !platform::save_recording(*options.record, recorder->recording())) {
+        errors << "korvanex-sim: cannot write " << options.record->string() << "\n";
+        result = 2;
+    }
+    if (replayer) {
+        if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
+            errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
+                   << "\n";
+            return 3;
+        }
+        if (result == 2) return result;
+        return 0;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 //
 //   korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]
 //                [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]
+//                [--record FILE] [--replay FILE] [--frames DIR]
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,9 @@ struct SimulatorOptions {
     std::vector<std::pair<double, std::filesystem::path>> shots;
     std::optional<std::filesystem::path> trace;
     std::optional<std::filesystem::path> wav;
+    std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> replay;
+    std::optional<std::filesystem::path> frames;
 };
 
 class UsageError : public std::runtime_error {
@@ -30,11 +34,13 @@ class UsageError : public std::runtime_error {
 
 inline constexpr const char* simulator_usage =
     "usage: korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]\n"
-    "                    [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]\n";
+    "                    [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]\n"
+    "                    [--record FILE] [--replay FILE] [--frames DIR]\n";
 
 SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments);
 
 // Runs the program to its end or to the stop time and writes the outputs asked for. The exit
 // status: the program's own when it ended, 0 when it was stopped, 2 when the run could not be
-// set up (the reason goes to `errors`).
+// set up (the reason goes to `errors`). A replay ends with 0 when it went exactly as recorded
+// (or was stopped by --until first) and with 3 when it went out of step, saying where.
 int run_simulator(const SimulatorOptions& options, std::ostream& errors);

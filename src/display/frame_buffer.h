@@ -21,7 +21,7 @@ void piirra_boxi_beyond_the_screen(std::int32_t x1, std::int32_t y1, std::int32_
 // common case is inline.
 inline void piirra_boxi(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                         std::int32_t colour) {
-    if (x1 > x2 || y1 > y2) return;
+    if (x1 > x2) return;
     const auto value = static_cast<std::uint8_t>(colour);
     if (x1 < 0 || x2 >= frame_buffer_width || y1 < 0 || y2 >= frame_buffer_height) {
         piirra_boxi_beyond_the_screen(x1, y1, x2, y2, value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "display/frame_buffer.h"
@@ -137,10 +138,13 @@ std::span<std::uint8_t> sprite_slot(std::int32_t slot) {
 void sprite_read(const char* file_name, std::int32_t slot) {
     const std::span<std::uint8_t> entries = sprite_slot(slot);
     platform::DosFile file;
-    file.open_for_reading(file_name);
-    std::size_t i = 0;
-    for (int byte; (byte = file.get_until(end_mark)) != platform::DosFile::end_of_data; ++i)
-        if (i < entries.size()) entries[i] = static_cast<std::uint8_t>(byte - 47);
+    file.open_data_file(file_name);
+    // What lies past the slot's capacity changes nothing, so it is not read at all.
+    for (std::uint8_t& entry : entries) {
+        const int byte = file.get_until(end_mark);
+        if (byte == platform::DosFile::end_of_data) break;
+        entry = static_cast<std::uint8_t>(byte - 47);
+    }
     file.close();
 }
 
@@ -150,19 +154,23 @@ void sprite_do(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, s
     const std::span<std::uint8_t> entries = sprite_slot(slot);
     const std::int32_t size = static_cast<std::int8_t>(scale);
     const bool onto_menu_screen = static_cast<std::uint8_t>(target) == 0;
+    // A scale of 0 or below has no squares to draw, as a picture without rows or columns has
+    // none: the loops below then run at most once an entry of the slot, whatever the arguments.
+    if (size <= 0 || w <= 0 || h <= 0) return;
     if (!onto_menu_screen && draw_inside_frame(x, y, w, h, size, slot)) return;
-    // Counted in full integers, so that no size of picture or scale can make the loops wrap.
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     std::size_t p = 0;
     for (std::int64_t ry = 0; ry < std::int64_t{size} * h; ry += size) {
         for (std::int64_t rx = 0; rx < std::int64_t{size} * w; rx += size, ++p) {
             if (p >= entries.size()) return;  // the picture is larger than its slot
             if (entries[p] == transparent) continue;
+            const std::int64_t left64 = x + rx, top64 = y + ry;
+            // Corners beyond the screen's integers are far off every screen.
+            if (left64 + size - 1 > largest || top64 + size - 1 > largest) continue;
             const auto colour = static_cast<std::int8_t>(entries[p]);
-            const auto left = static_cast<std::int32_t>(x + rx);
-            const auto top = static_cast<std::int32_t>(y + ry);
-            // The far corner wraps round in 32 bits as the near one does, never overflowing.
-            const auto right = static_cast<std::int32_t>(std::int64_t{left} + size - 1);
-            const auto bottom = static_cast<std::int32_t>(std::int64_t{top} + size - 1);
+            const auto left = static_cast<std::int32_t>(left64);
+            const auto top = static_cast<std::int32_t>(top64);
+            const std::int32_t right = left + (size - 1), bottom = top + (size - 1);
             if (onto_menu_screen)
                 platform::GrFilledBox(left, top, right, bottom, colour);
             else

@@ -24,7 +24,7 @@ std::int32_t read_speed_file() {
     platform::DosFile file;
     if (!file.open_for_reading(speed_file)) return default_speed;
     std::int32_t count = 0;
-    while (file.get_until(end_mark) != platform::DosFile::end_of_data)
+    while (count < highest_speed && file.get_until(end_mark) != platform::DosFile::end_of_data)
         ++count;
     file.close();
     return count;

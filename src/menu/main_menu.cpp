@@ -10,9 +10,9 @@
 #include "menu/help_pages.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 

@@ -1,13 +1,17 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
+#include <utility>
 
 #include "platform/machine.h"
 
@@ -15,17 +19,42 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t end_of_file_mark = 26;
+constexpr std::size_t block_size = 64 * 1024;
+constexpr std::size_t temporary_suffix_length = 6;
 
-bool read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;  // a directory, say
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+std::string cause_of(int error) {
+    switch (error) {
+        case EACCES:
+            return "no permission to read it";
+        case ELOOP:
+            return "a loop of symbolic links";
+        case EISDIR:
+            return "it is a directory";
+        default:
+            return std::strerror(error);
+    }
+}
+
+// A descriptor of the regular file at `path`, or -1 with the cause of the failure in `cause`
+// (left empty when there is nothing of that name).
+int open_regular_file(const std::filesystem::path& path, std::string& cause) {
+    // Not blocking, so that a pipe of that name cannot stall the game before it is refused.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && ::lstat(path.c_str(), &link) != 0) return -1;
+        cause = error == ENOENT ? "a symbolic link to nothing" : cause_of(error);
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        cause = S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file";
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 
 bool write_all(int descriptor, const std::vector<std::uint8_t>& bytes) {
@@ -39,17 +68,70 @@ bool write_all(int descriptor, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-// Writes the file beside its final place and renames it over the old one.
-bool replace_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-    const int descriptor = ::mkstemp(temporary.data());
+bool is_temporary_of(const std::string& candidate, const std::string& name) {
+    // ".NAME.XXXXXX", the X letters and digits
+    if (candidate.size() != name.size() + 2 + temporary_suffix_length || candidate[0] != '.' ||
+        candidate.compare(1, name.size(), name) != 0 || candidate[name.size() + 1] != '.')
+        return false;
+    for (std::size_t i = name.size() + 2; i < candidate.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(candidate[i]))) return false;
+    return true;
+}
+
+// A new temporary file beside `path`, locked while it is written so that start-up can tell a
+// live one from a stale one; created as any new file is, with 0666 less the umask.
+int create_temporary(const std::filesystem::path& path, std::string& temporary) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[temporary_suffix_length] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        std::string file_name;
+        file_name.reserve(path.filename().native().size() + 2 + temporary_suffix_length);
+        file_name.push_back('.');
+        file_name.append(path.filename().native());
+        file_name.push_back('.');
+        for (const unsigned char r : random)
+            file_name.push_back(letters[r % (sizeof letters - 1)]);
+        temporary = (path.parent_path() / file_name).native();
+        const int descriptor =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            ::flock(descriptor, LOCK_EX);
+            return descriptor;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// The directory's own record of the rename, on the disk.
+bool sync_directory(const std::filesystem::path& directory) {
+    const int descriptor =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
-    ::fchmod(descriptor, 0644);
-    bool ok = write_all(descriptor, bytes) && ::fsync(descriptor) == 0;
+    // A file system that cannot sync a directory at all gives EINVAL: nothing more can be done.
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return synced;
+}
+
+// Writes the file beside its final place and renames it over the old one, whose permissions it
+// keeps.
+bool replace_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::string temporary;
+    const int descriptor = create_temporary(path, temporary);
+    if (descriptor < 0) return false;
+    struct stat old {};
+    bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(descriptor, old.st_mode & 0777) == 0;
+    ok = ok && write_all(descriptor, bytes) && ::fsync(descriptor) == 0;
     ok = ::close(descriptor) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return sync_directory(path.parent_path());
 }
 
 }  // namespace
@@ -62,22 +144,83 @@ std::string reading_places() {
     return places;
 }
 
+void remove_stale_temporaries(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path& directory = machine().setup.current_directory;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (!is_temporary_of(entry.path().filename().string(), name)) continue;
+        const int descriptor =
+            ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        // A write that is still going on holds its lock; one cut short holds none.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
+        ::close(descriptor);
+    }
+}
+
+DosFile::DosFile(DosFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    mode_ = other.mode_;
+    name_ = std::move(other.name_);
+    found_at_ = std::move(other.found_at_);
+    failure_ = std::move(other.failure_);
+    descriptor_ = other.descriptor_;
+    offset_ = other.offset_;
+    block_ = std::move(other.block_);
+    next_ = other.next_;
+    end_ = other.end_;
+    dropped_carriage_return_ = other.dropped_carriage_return_;
+    written_ = std::move(other.written_);
+    other.mode_ = Mode::closed;
+    other.descriptor_ = -1;
+    other.next_ = other.end_ = nullptr;
+    return *this;
+}
+
+DosFile::~DosFile() {
+    release();
+}
+
+// Closes without writing anything.
+void DosFile::release() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    mode_ = Mode::closed;
+    next_ = end_ = nullptr;
+    written_.clear();
+}
+
 bool DosFile::open_for_reading(const std::string& name) {
+    return open_in(name, false);
+}
+
+bool DosFile::open_data_file(const std::string& name) {
+    return open_in(name, true);
+}
+
+bool DosFile::open_in(const std::string& name, bool data_file) {
     close();
     const MachineSetup& setup = machine().setup;
+    failure_.clear();
     found_at_ = (setup.current_directory / name).string();
-    bool found = read_whole_file(setup.current_directory / name, bytes_);
-    if (!found && !setup.data_directory.empty()) {
+    descriptor_ = open_regular_file(found_at_, failure_);
+    // Only what is not there at all is looked for elsewhere: a copy that cannot be read is a
+    // fault to report, not a reason to play with another one.
+    if (descriptor_ < 0 && failure_.empty() && data_file && !setup.data_directory.empty()) {
         found_at_ = (setup.data_directory / name).string();
-        found = read_whole_file(setup.data_directory / name, bytes_);
+        descriptor_ = open_regular_file(found_at_, failure_);
     }
-    if (!found) {
-        bytes_.clear();
-        found_at_.clear();
-    }
+    const bool found = descriptor_ >= 0;
+    if (found && !block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
     machine().report_file_read(name, found);
     name_ = name;
-    position_ = 0;
+    offset_ = 0;
+    next_ = end_ = nullptr;
     dropped_carriage_return_ = false;
     mode_ = found ? Mode::reading : Mode::closed;
     return found;
@@ -86,18 +229,48 @@ bool DosFile::open_for_reading(const std::string& name) {
 bool DosFile::open_for_writing(const std::string& name) {
     close();
     name_ = name;
-    bytes_.clear();
+    written_.clear();
     mode_ = Mode::writing;
     return true;
 }
 
-int DosFile::get() {
+bool DosFile::refill(bool skip_holes) {
+    next_ = end_ = nullptr;
+    if (descriptor_ < 0) return false;
+    if (skip_holes) {
+        const off_t data = ::lseek(descriptor_, offset_, SEEK_DATA);
+        if (data >= 0) {
+            offset_ = data;
+        } else if (errno == ENXIO) {
+            offset_ = ::lseek(descriptor_, 0, SEEK_END);  // nothing but a hole up to the end
+            return false;
+        }
+    }
+    for (;;) {
+        const ssize_t got = ::pread(descriptor_, block_.get(), block_size, offset_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failure_ = cause_of(errno);
+        if (got <= 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return false;
+        }
+        offset_ += got;
+        next_ = block_.get();
+        end_ = next_ + got;
+        return true;
+    }
+}
+
+int DosFile::get_slowly() {
     if (mode_ != Mode::reading) return end_of_data;
-    while (position_ < bytes_.size()) {
-        const std::uint8_t byte = bytes_[position_++];
+    for (;;) {
+        if (next_ == end_ && !refill()) return end_of_data;
+        const std::uint8_t byte = *next_++;
         if (byte == end_of_file_mark) {
-            position_ = bytes_.size();
-            break;
+            release();
+            mode_ = Mode::reading;
+            return end_of_data;
         }
         if (byte == carriage_return && !dropped_carriage_return_) {
             dropped_carriage_return_ = true;
@@ -106,22 +279,47 @@ int DosFile::get() {
         dropped_carriage_return_ = false;
         return byte;
     }
-    return end_of_data;
+}
+
+bool DosFile::skip_past(std::uint8_t mark) {
+    if (mode_ != Mode::reading) return false;
+    for (;;) {
+        if (next_ == end_ && !refill(true)) return false;
+        const auto length = static_cast<std::size_t>(end_ - next_);
+        const auto* found = static_cast<const std::uint8_t*>(std::memchr(next_, mark, length));
+        const std::uint8_t* searched = found ? found : end_;
+        // Carriage returns decide only which of them are read; a 26 before the mark ends it all.
+        if (std::memchr(next_, end_of_file_mark, static_cast<std::size_t>(searched - next_))) {
+            release();
+            mode_ = Mode::reading;
+            return false;
+        }
+        next_ = searched;
+        if (found) {
+            ++next_;
+            dropped_carriage_return_ = false;
+            return true;
+        }
+    }
 }
 
 void DosFile::put(std::uint8_t byte) {
     if (mode_ != Mode::writing) return;
-    if (byte == line_feed) bytes_.push_back(carriage_return);
-    bytes_.push_back(byte);
+    if (byte == line_feed) written_.push_back(carriage_return);
+    written_.push_back(byte);
 }
 
 bool DosFile::close() {
     const Mode was = mode_;
+    if (was != Mode::writing) {
+        release();
+        return true;
+    }
     mode_ = Mode::closed;
-    if (was != Mode::writing) return true;
     Machine& m = machine();
-    const bool written = replace_file(m.setup.current_directory / name_, bytes_);
-    m.report_file_write(name_, bytes_);
+    const bool written = replace_file(m.setup.current_directory / name_, written_);
+    m.report_file_write(name_, written_, written);
+    written_.clear();
     return written;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/machine.h"
 
 #include <cassert>
+#include <cstdio>
+#include <new>
 
 #include "platform/runtime.h"
 
@@ -39,19 +41,44 @@ std::optional<int> Machine::run(const std::function<void()>& program) {
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const ProgramStopped&) {
+    } catch (const std::bad_alloc&) {
+        // However large a file or a value, the program ends with a word, never an abort.
+        std::fputs("korvanex: out of memory\n", stderr);
+        report_exit(1);
+        status = 1;
     }
+    if (tap_) tap_->ended(*this, status);
     running = outer;
     return status;
+}
+
+void Machine::poll_point() {
+    if (tap_) tap_->before_point(*this, PointKind::poll, 0);
+    poll();
+    if (tap_) tap_->after_point(*this, PointKind::poll);
+}
+
+void Machine::delay_point(std::int64_t nanoseconds) {
+    if (tap_) nanoseconds = tap_->before_point(*this, PointKind::delay, nanoseconds);
+    delay(nanoseconds);
+    if (tap_) tap_->after_point(*this, PointKind::delay);
+}
+
+std::int64_t Machine::read_calendar() {
+    const std::int64_t seconds = calendar_seconds();
+    return tap_ ? tap_->clock_read(seconds) : seconds;
 }
 
 void Machine::deliver_keyboard_interrupts() {
     while (keyboard.latch_next()) {
         note_activity();
+        if (tap_) tap_->key_delivered(*this, keyboard.data_port());
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
     }
 }
 
 bool Machine::spinning_idle() {
+    if (tap_ && tap_->knows_the_next_key()) return false;
     const std::uint64_t version = screen.version();
     if (activity_ != activity_seen_ || version != screen_version_seen_) {
         activity_seen_ = activity_;
@@ -83,9 +110,10 @@ void Machine::report_file_read(std::string_view name, bool found) {
     on_file_read(name, found);
 }
 
-void Machine::report_file_write(std::string_view name, std::span<const std::uint8_t> bytes) {
+void Machine::report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                                bool written) {
     note_activity();
-    on_file_write(name, bytes);
+    on_file_write(name, bytes, written);
 }
 
 void Machine::report_exit(int status) {

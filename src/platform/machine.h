@@ -15,6 +15,7 @@
 
 #include "platform/keyboard_controller.h"
 #include "platform/random.h"
+#include "platform/recording/run_tap.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
@@ -56,12 +57,21 @@ class Machine {
     // A busy-wait of the given length; a poll point at its end.
     virtual void delay(std::int64_t nanoseconds) = 0;
 
+    // The run-time's way in: each poll point of the program, and its readings of the calendar
+    // time, pass the tap (a recording or a replay) when one is attached.
+    void poll_point();
+    void delay_point(std::int64_t nanoseconds);
+    std::int64_t read_calendar();
+    // Attach before `run`; nothing detaches it but another call.
+    void attach_tap(RunTap* tap) { tap_ = tap; }
+
     // What the program did. Each counts as activity for the idle watch, then tells the machine.
     void report_mode(ScreenMode mode);
     void report_tone(int hz);
     void report_console(std::string_view text);
     void report_file_read(std::string_view name, bool found);
-    void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes);
+    void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                           bool written);
     void report_exit(int status);
 
     // Calls the routine of interrupt vector 9 once for every byte the keyboard sent.
@@ -81,7 +91,8 @@ class Machine {
     virtual void on_tone(int /*hz*/, double /*frequency*/) {}
     virtual void on_console(std::string_view) {}
     virtual void on_file_read(std::string_view /*name*/, bool /*found*/) {}
-    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>) {}
+    virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
+                               bool /*written*/) {}
     virtual void on_exit(int /*status*/) {}
 
     // Something happened that a spinning program could not repeat unchanged: a delay, a key,
@@ -94,6 +105,7 @@ class Machine {
   private:
     static constexpr int idle_polls_before_waiting = 16;
 
+    RunTap* tap_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
     std::size_t allocated_ = 0;
     std::uint64_t activity_ = 0;

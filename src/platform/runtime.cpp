@@ -45,12 +45,12 @@ InterruptVector wrap_interrupt_routine(InterruptRoutine routine) {
 }
 
 void poll() {
-    machine().poll();
+    machine().poll_point();
 }
 
 void delay_units(std::int32_t units) {
     if (units <= 0) return;
-    machine().delay(units * nanoseconds_per_unit);
+    machine().delay_point(units * nanoseconds_per_unit);
 }
 
 void sound(std::int32_t hz) {
@@ -110,12 +110,12 @@ int getkey() {
     Machine& m = machine();
     std::uint8_t make_code = 0;
     while (!m.keyboard.take_system_key(make_code))
-        m.poll();
+        m.poll_point();
     return make_code;
 }
 
 std::time_t time() {
-    return static_cast<std::time_t>(machine().calendar_seconds());
+    return static_cast<std::time_t>(machine().read_calendar());
 }
 
 void srand(unsigned seed) {

@@ -7,8 +7,8 @@
 #include "input/speed_screen.h"
 #include "platform/runtime.h"
 #include "play/play_rules.h"
-#include "shell/settings.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/runtime.h"
 #include "play/in_play_keys.h"
 #include "play/play_rules.h"
-#include "shell/settings.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* wave_file = "waves.rkk";
-constexpr int entry_mark = '!';
+constexpr std::uint8_t entry_mark = '!';
 constexpr std::int32_t no_wave_code = 150;
 constexpr int end = platform::DosFile::end_of_data;
 
@@ -19,9 +19,8 @@ constexpr int end = platform::DosFile::end_of_data;
 bool find_entry() {
     game.x = no_wave_code;
     while (game.x != game.alienwave) {
-        const int byte = game.save.get();
-        if (byte == end) return false;
-        if (byte == entry_mark) game.x = game.save.get();
+        if (!game.save.skip_past(entry_mark)) return false;
+        game.x = game.save.get();
     }
     return true;
 }
@@ -60,7 +59,7 @@ std::int8_t starting_armor(std::int8_t hardnes, std::int32_t alienwave) {
 bool wave_setup() {
     staralustus();
     play::draw_border_and_field();
-    game.save.open_for_reading(wave_file);
+    game.save.open_data_file(wave_file);
     const bool found = find_entry() && read_aliens();
     game.monta = 10;
     game.ammuslaskuri_al = 0;

@@ -1,83 +1,139 @@
 #include "shell/data_check.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos_file.h"
 
 namespace {
 
-constexpr int end_mark = 255;
 constexpr const char* wave_file = "waves.rkk";
+constexpr std::uint8_t entry_mark = '!';
+constexpr std::size_t entry_bytes = 40;  // ten aliens of four bytes
+constexpr int reachable_codes = 62;
 
 bool wave_code(int code) {
     return (code >= 48 && code <= 99) || (code >= 105 && code <= 114);
 }
 
-// What the game's search finds for a code: the position after the first '!' followed by it.
-std::size_t find_entry(const std::vector<int>& table, int code) {
-    for (std::size_t i = 0; i + 1 < table.size(); ++i)
-        if (table[i] == '!') {
-            if (table[i + 1] == code) return i + 2;
-            ++i;  // the byte after a '!' is a code, never a mark
+// Follows the bytes of a table as the wave set-up's search reads them: the entry of a code is
+// the 40 bytes after the first '!' that is followed by it, where the byte after any '!' is a
+// code, never a mark. One pass finds every code's entry at once.
+class WaveTableCheck {
+  public:
+    void take(int byte) {
+        for (std::size_t i = 0; i < collecting_.size();) {
+            Entry& entry = entries_[static_cast<std::size_t>(collecting_[i])];
+            entry.bytes[entry.count++] = byte;
+            if (entry.count < entry_bytes) {
+                ++i;
+                continue;
+            }
+            ++complete_;
+            collecting_[i] = collecting_.back();
+            collecting_.pop_back();
         }
-    return table.size();
-}
+        if (after_mark_) {
+            after_mark_ = false;
+            const auto code = static_cast<std::size_t>(byte);
+            if (wave_code(byte) && !entries_[code].found) {
+                entries_[code].found = true;
+                collecting_.push_back(byte);
+            }
+        } else if (byte == entry_mark) {
+            after_mark_ = true;
+        }
+    }
+    bool every_entry_complete() const { return complete_ == reachable_codes; }
+    // Whether nothing but the next mark matters.
+    bool waiting_for_mark() const { return collecting_.empty() && !after_mark_; }
 
-std::vector<int> read_all(platform::DosFile& file) {
-    std::vector<int> bytes;
-    for (int byte; (byte = file.get()) != platform::DosFile::end_of_data;)
-        bytes.push_back(byte);
-    return bytes;
+    std::string fault() const {
+        for (int code = 0; code < 256; ++code) {
+            if (!wave_code(code)) continue;
+            const std::string wave = "wave " + std::to_string(code) + ": ";
+            const Entry& entry = entries_[static_cast<std::size_t>(code)];
+            if (!entry.found) return wave + "no entry";
+            if (entry.count < entry_bytes) return wave + "the entry ends early";
+            for (std::size_t alien = 0; alien < 10; ++alien) {
+                const int column = entry.bytes[alien * 4], row = entry.bytes[alien * 4 + 1];
+                const int kind = entry.bytes[alien * 4 + 3] - '0';
+                const std::string who = wave + "alien " + std::to_string(alien) + " ";
+                if (kind < 2 || kind > 7) return who + "is of no kind 2..7";
+                if (column < 10 || column > 290 || row < 10 || row > 171)
+                    return who + "starts outside the play field";
+            }
+        }
+        return {};
+    }
+
+  private:
+    struct Entry {
+        std::array<int, entry_bytes> bytes{};
+        std::size_t count = 0;
+        bool found = false;
+    };
+    std::array<Entry, 256> entries_{};
+    std::vector<int> collecting_;  // codes whose entries are still being read
+    bool after_mark_ = false;
+    int complete_ = 0;
+};
+
+void say_unreadable(const char* name, const platform::DosFile& file) {
+    std::fprintf(stderr, "korvanex: the data file %s cannot be read: %s (%s)\n", name,
+                 file.failure().c_str(), file.found_at().c_str());
 }
 
 }  // namespace
 
-std::string wave_table_fault(const std::vector<int>& table) {
-    for (int code = 0; code < 256; ++code) {
-        if (!wave_code(code)) continue;
-        const std::string wave = "wave " + std::to_string(code) + ": ";
-        const std::size_t start = find_entry(table, code);
-        if (start >= table.size()) return wave + "no entry";
-        if (table.size() - start < 40) return wave + "the entry ends early";
-        for (int alien = 0; alien < 10; ++alien) {
-            const auto at = start + static_cast<std::size_t>(alien) * 4;
-            const int column = table[at], row = table[at + 1];
-            const int direction = table[at + 2], kind = table[at + 3] - '0';
-            const std::string who = wave + "alien " + std::to_string(alien) + " ";
-            if (kind < 2 || kind > 7) return who + "is of no kind 2..7";
-            if (direction != '<' && direction != '>') return who + "moves neither '<' nor '>'";
-            if (column < 10 || column > 290 || row < 10 || row > 171)
-                return who + "starts outside the play field";
+std::string wave_table_fault(platform::DosFile& table) {
+    WaveTableCheck check;
+    while (!check.every_entry_complete()) {
+        if (check.waiting_for_mark()) {
+            if (!table.skip_past(entry_mark)) break;
+            check.take(entry_mark);
+            continue;
         }
+        const int byte = table.get();
+        if (byte == platform::DosFile::end_of_data) break;
+        check.take(byte);
     }
-    return {};
+    return check.fault();
+}
+
+std::string wave_table_fault(const std::vector<int>& table) {
+    WaveTableCheck check;
+    for (const int byte : table)
+        check.take(byte);
+    return check.fault();
 }
 
 bool data_files_complete() {
-    for (const RequiredFile& required : required_files) {
+    for (const char* name : required_files) {
         platform::DosFile file;
-        if (!file.open_for_reading(required.name)) {
-            std::fprintf(stderr, "korvanex: the data file %s is missing (looked in %s)\n",
-                         required.name, platform::reading_places().c_str());
+        if (!file.open_data_file(name)) {
+            if (!file.failure().empty()) {
+                say_unreadable(name, file);
+            } else {
+                std::fprintf(stderr, "korvanex: the data file %s is missing (looked in %s)\n", name,
+                             platform::reading_places().c_str());
+            }
             return false;
         }
-        if (std::string(required.name) == wave_file) {
-            const std::string fault = wave_table_fault(read_all(file));
-            file.close();
-            if (!fault.empty()) {
-                std::fprintf(stderr, "korvanex: the data file %s is damaged: %s (%s)\n",
-                             required.name, fault.c_str(), file.found_at().c_str());
-                return false;
-            }
-            continue;
+        // A picture or a tune needs only to be readable; the wave table must be whole.
+        std::string fault;
+        if (std::strcmp(name, wave_file) == 0)
+            fault = wave_table_fault(file);
+        else
+            file.get();  // a fault of reading shows in the first block
+        if (!file.failure().empty()) {
+            say_unreadable(name, file);
+            return false;
         }
-        std::size_t entries = 0;
-        while (file.get_until(end_mark) != platform::DosFile::end_of_data)
-            ++entries;
-        file.close();
-        if (entries < required.entries) {
-            std::fprintf(stderr, "korvanex: the data file %s holds %zu entries, not %zu (%s)\n",
-                         required.name, entries, required.entries, file.found_at().c_str());
+        if (!fault.empty()) {
+            std::fprintf(stderr, "korvanex: the data file %s is damaged: %s (%s)\n", name,
+                         fault.c_str(), file.found_at().c_str());
             return false;
         }
     }

@@ -10,12 +10,14 @@
 #include "menu/intro.h"
 #include "menu/logo_screen.h"
 #include "menu/main_menu.h"
+#include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "play/peligame.h"
 #include "shell/data_check.h"
-#include "shell/settings.h"
+#include "sound/music.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 
@@ -25,7 +27,13 @@ constexpr std::int8_t practice = 4;
 constexpr std::int8_t next_wave = 1;
 constexpr std::int8_t load_saved_wave = 'L';
 
+// The files the game keeps from one run to the next, in the current directory.
+constexpr const char* state_files[] = {"speed.spa", "korvanex.snd", "korvanex.sav"};
+
 void start_up() {
+    // What a run stopped in the middle of a write left behind.
+    for (const char* name : state_files)
+        platform::remove_stale_temporaries(name);
     if (!data_files_complete()) platform::exit(1);
     setkeyhandler();
     game.buf = platform::allocate_conventional(frame_buffer_size);
@@ -48,6 +56,7 @@ void start_up() {
     sprite_read("alien6.dat", 7);
     alkudemo();
     read_settings();
+    lue_muza();
 }
 
 // One pass: the menu if play left for it, then the wave that comes next, played once.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "display/frame_buffer.h"
 #include "display/sprites.h"
@@ -44,22 +45,21 @@ void model_box(Bytes& frame, std::int64_t left, std::int64_t top, std::int64_t r
     }
 }
 
-// The picture's entries in reading order, each a size x size square whose corners count on in
-// 32-bit arithmetic, wrapping round (a square whose right edge wraps below its left is not
-// drawn); transparent entries leave the frame as it was.
-Bytes model_drawing(Bytes frame, const Bytes& entries, std::int32_t x, std::int32_t y,
-                    std::int32_t w, std::int32_t h, std::int32_t size) {
+// The picture's entries in reading order, each a size x size square; transparent entries
+// leave the frame as it was, and so does a square whose corners lie beyond 32 bits (no screen
+// reaches that far).
+Bytes model_drawing(Bytes frame, const Bytes& entries, std::int64_t x, std::int64_t y,
+                    std::int64_t w, std::int64_t h, std::int64_t size) {
     if (size <= 0 || w <= 0 || h <= 0) return frame;
-    const auto wrap = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     std::size_t p = 0;
     for (std::int64_t r = 0; r < h; ++r)
         for (std::int64_t c = 0; c < w; ++c, ++p) {
             if (p >= entries.size()) return frame;
-            if (entries[p] == transparent) continue;
-            const std::int32_t left = wrap(x + c * size), top = wrap(y + r * size);
-            const std::int32_t right = wrap(left + std::int64_t{size} - 1),
-                               bottom = wrap(top + std::int64_t{size} - 1);
-            if (left <= right) model_box(frame, left, top, right, bottom, entries[p]);
+            const std::int64_t left = x + c * size, top = y + r * size;
+            const std::int64_t right = left + size - 1, bottom = top + size - 1;
+            if (entries[p] == transparent || right > largest || bottom > largest) continue;
+            model_box(frame, left, top, right, bottom, entries[p]);
         }
     return frame;
 }
@@ -74,8 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto drawn_slot = input.take<std::int32_t>();
     const auto scale = input.take<std::int32_t>(), target = input.take<std::int32_t>();
     const std::int32_t square = static_cast<std::int8_t>(scale);
-    // A negative scale with a negative height still spins for ever: not drawn until that ends.
-    if (square < 0 && h < 0) return -1;
     fuzz::write_file("picture.dat", input.rest());
 
     std::array<Bytes, 256> before, after;

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/recorded_game.h"
+#include "display/frame_buffer.h"
 #include "display/screens.h"
 #include "input/keyboard.h"
+#include "platform/recording/recorder.h"
 #include "platform/runtime.h"
 #include "platform/virtual/virtual_machine.h"
 #include "play/peligame.h"
@@ -116,7 +121,12 @@ class PlaytestMachine : public platform::VirtualMachine {
         : VirtualMachine(std::move(virtual_setup)), player(*this) {}
 
     void delay(std::int64_t nanoseconds) override {
-        if (every_frame) every_frame();
+        if (frames == 0 && watch.frame_buffer) {
+            std::uint8_t* buffer = watch.frame_buffer();
+            std::memcpy(buffer, game.buf, frame_buffer_size);
+            game.buf = buffer;
+        }
+        if (watch.every_frame) watch.every_frame();
         if (++frames > frame_limit ||
             (game.alienwave == play::final_wave && game.ammuslaskuri > 700))
             throw platform::ProgramStopped{};
@@ -125,34 +135,34 @@ class PlaytestMachine : public platform::VirtualMachine {
     }
 
     Player player;
-    std::function<void()> every_frame;
+    PlayWatch watch;
     int frames = 0;
 };
 
 }  // namespace
 
 Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, const std::string& data,
-                  const PlayWatch& watch) {
+                  const std::string& recordings, const PlayWatch& watch) {
     platform::VirtualSetup setup;
     setup.machine.data_directory = data;
     setup.machine.current_directory = "/nonexistent";  // no player files: nothing is written
-    setup.clock_start = seed;
+    setup.clock_start = seed;  // the wave's random numbers are seeded from the clock
+    platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine,
+                                                    seed, setup.machine.current_directory, data);
+    beginning.program = one_wave_program(code, difficulty);
+    platform::Recorder recorder(std::move(beginning), game_state_digest);
     PlaytestMachine machine(std::move(setup));
-    machine.every_frame = watch.every_frame;
+    machine.watch = watch;
+    if (!recordings.empty()) machine.attach_tap(&recorder);
     game = GameState{};
     Outcome outcome;
-    machine.run([&] {
-        setkeyhandler();
-        game.buf =
-            watch.frame_buffer ? watch.frame_buffer() : platform::allocate_conventional(64000);
-        platform::srand(seed);
-        game.hardnes = difficulty;
-        game.alienwave = code;
-        game.nopee = 1;  // one unit a frame: the bot is quick, the virtual clock patient
-        game.mika_musa = 1;
-        enter_play_screen();
-        peligame();
-    });
+    machine.run([&] { play_one_wave(code, difficulty); });
+    if (!recordings.empty()) {
+        const std::string file =
+            recordings + "/wave-" + std::to_string(code) + "-seed-" + std::to_string(seed) + ".kxr";
+        if (!platform::save_recording(file, recorder.recording()))
+            std::cerr << "playtest: cannot write " << file << "\n";
+    }
     const std::int8_t start = starting_armor(difficulty, code);
     const bool survived_final =
         code == play::final_wave && game.ammuslaskuri > 700 && game.enu >= 0;

@@ -17,17 +17,18 @@ struct Outcome {
     int armor_lost = 0;
 };
 
-// What a watcher of the play may add: the frame buffer to play in (else one from the machine),
-// and a look at the game at each frame's delay.
+// What a watcher of the play may add: a frame buffer for play to draw in from the first frame
+// on (what the set-up drew is copied into it), and a look at the game at each frame's delay.
 struct PlayWatch {
     std::function<std::uint8_t*()> frame_buffer;
     std::function<void()> every_frame;
 };
 
 // Plays one wave from its set-up with full armor, for up to 6000 frames (the final wave: until
-// its 701 frames are survived).
+// its 701 frames are survived). With `recordings` named, the run is kept there as a recording,
+// wave-CODE-seed-N.kxr.
 Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, const std::string& data,
-                  const PlayWatch& watch = {});
+                  const std::string& recordings = {}, const PlayWatch& watch = {});
 
 // Every wave code the game reaches: 48..99, then the practice course 105..114.
 std::vector<std::int32_t> all_waves();

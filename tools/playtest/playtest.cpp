@@ -3,6 +3,10 @@
 // how much armor it cost.
 //
 //   playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] [--data DIR] [--out FILE]
+//            [--record DIR]
+//
+// --record DIR keeps every run as a recording, DIR/wave-CODE-seed-N.kxr, which
+// `korvanex-sim --replay` plays again exactly (with --shot, --frames and the rest).
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +31,7 @@ const char* difficulty_name(int d) {
 int main(int argc, char** argv) {
     int difficulty = 3, seeds = 100;
     std::int32_t first = 48, last = 114;
-    std::string data = KORVANEX_SOURCE_DATA_DIR, out;
+    std::string data = KORVANEX_SOURCE_DATA_DIR, out, recordings;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--difficulty")
@@ -38,13 +42,15 @@ int main(int argc, char** argv) {
             data = value;
         else if (option == "--out")
             out = value;
+        else if (option == "--record")
+            recordings = value;
         else if (option == "--waves") {
             const auto dash = value.find('-');
             first = std::stoi(value.substr(0, dash));
             last = dash == std::string::npos ? first : std::stoi(value.substr(dash + 1));
         } else {
             std::cerr << "usage: playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] "
-                         "[--data DIR] [--out FILE]\n";
+                         "[--data DIR] [--out FILE] [--record DIR]\n";
             return 2;
         }
     }
@@ -62,8 +68,9 @@ int main(int argc, char** argv) {
         int cleared = 0, lost = 0;
         std::vector<int> frames;
         for (int seed = 1; seed <= seeds; ++seed) {
-            const playtest::Outcome o = playtest::play_wave(
-                code, static_cast<std::int8_t>(difficulty), static_cast<unsigned>(seed), data);
+            const playtest::Outcome o =
+                playtest::play_wave(code, static_cast<std::int8_t>(difficulty),
+                                    static_cast<unsigned>(seed), data, recordings);
             cleared += o.cleared;
             lost += o.armor_lost;
             if (o.cleared) frames.push_back(o.frames);

@@ -75,12 +75,14 @@ void Trace::file_read(std::int64_t time, std::string_view name, bool found) {
 }
 
 void Trace::file_write(std::int64_t time, std::string_view name,
-                       std::span<const std::uint8_t> bytes) {
+                       std::span<const std::uint8_t> bytes, bool written) {
     begin(time, "file");
     out_ << ",\"name\":" << json_string(name) << ",\"op\":\"write\",\"bytes\":[";
     for (std::size_t i = 0; i < bytes.size(); ++i)
         out_ << (i ? "," : "") << int(bytes[i]);
-    out_ << "]}\n";
+    out_ << ']';
+    if (!written) out_ << ",\"failed\":true";
+    out_ << "}\n";
 }
 
 void Trace::exit(std::int64_t time, int status) {

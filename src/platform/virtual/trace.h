@@ -6,6 +6,7 @@
 //   {"t":2.000000,"ev":"console","text":"\nGAME OVER\n"}
 //   {"t":2.000000,"ev":"file","name":"speed.spa","op":"read"}
 //   {"t":2.000000,"ev":"file","name":"speed.spa","op":"write","bytes":[45,45]}
+//   {"t":2.000000,"ev":"file","name":"korvanex.sav","op":"write","bytes":[50],"failed":true}
 //   {"t":9.000000,"ev":"exit","status":1}
 
 #include <cstdint>
@@ -24,7 +25,8 @@ class Trace {
     void tone(std::int64_t time, int hz, double frequency);
     void console(std::int64_t time, std::string_view text);
     void file_read(std::int64_t time, std::string_view name, bool found);
-    void file_write(std::int64_t time, std::string_view name, std::span<const std::uint8_t> bytes);
+    void file_write(std::int64_t time, std::string_view name, std::span<const std::uint8_t> bytes,
+                    bool written);
     void exit(std::int64_t time, int status);
 
   private:

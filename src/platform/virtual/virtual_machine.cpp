@@ -90,8 +90,9 @@ void VirtualMachine::on_file_read(std::string_view name, bool found) {
     if (trace_) trace_->file_read(now_, name, found);
 }
 
-void VirtualMachine::on_file_write(std::string_view name, std::span<const std::uint8_t> bytes) {
-    if (trace_) trace_->file_write(now_, name, bytes);
+void VirtualMachine::on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                                   bool written) {
+    if (trace_) trace_->file_write(now_, name, bytes, written);
 }
 
 void VirtualMachine::on_exit(int status) {

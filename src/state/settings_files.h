@@ -4,8 +4,8 @@
 // Settings, four bytes: aani + 5, hardnes + 1, mika_musa, pelilapaisty + 1 (25 once the game
 // has been won). The saved game, one byte: the wave code. Both are written whole or not at all.
 
-// Reads the settings into aani, hardnes, mika_musa and pelilapaisty, and loads the chosen tune
-// while the file is open. A missing file gives sounds on, Novice pilot, the tune BATTLE and no
+// Reads the settings into aani, hardnes, mika_musa and pelilapaisty (start-up then loads the
+// chosen tune). A missing file gives sounds on, Novice pilot, the tune BATTLE and no
 // bonus; a short one gives those for the bytes it lacks.
 void read_settings();
 

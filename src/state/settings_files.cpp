@@ -1,7 +1,6 @@
-#include "shell/settings.h"
+#include "state/settings_files.h"
 
 #include "platform/dos_file.h"
-#include "sound/music.h"
 #include "state/game_state.h"
 
 namespace {
@@ -39,7 +38,6 @@ void read_settings() {
     game.hardnes = static_cast<std::int8_t>(byte_or(novice_pilot + 1) - 1);
     game.mika_musa = static_cast<std::int8_t>(byte_or(battle));
     game.pelilapaisty = static_cast<std::int8_t>(byte_or(1) - 1);
-    lue_muza();
     game.save.close();
 }
 

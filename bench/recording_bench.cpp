@@ -1,0 +1,226 @@
+// What recordings cost: the size of a recorded ten-minute game, how fast it replays headless
+// with its checkpoints checked, and how much more processor time play in the window takes
+// while it is recorded.
+//
+//   recording_bench [SECONDS]     SECONDS of play in the window each way (default 10); CI-like
+//                                 runs use SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/real_game.h"
+#include "app/recorded_game.h"
+#include "display/frame_buffer.h"
+#include "display/screens.h"
+#include "display/sprites.h"
+#include "input/keyboard.h"
+#include "platform/recording/recorded_files.h"
+#include "platform/recording/recorder.h"
+#include "platform/recording/replayer.h"
+#include "platform/virtual/virtual_machine.h"
+#include "play/peligame.h"
+#include "play/wave_setup.h"
+#include "shell/korvanex.h"
+#include "state/game_state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double processor_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Ten minutes of a player: ENTER through the speed screen and the logo, GAME once the intro
+// has run, then moving and firing all the time, with CTRL now and then to play the wave again
+// after a GAME OVER.
+std::string ten_minutes_of_keys() {
+    std::mt19937 random(10);
+    std::string script = "0.3 down ENTER\n1.5 up ENTER\n11 tap SPACE\n";
+    for (double t = 12; t < 600;) {
+        const char* key = random() % 2 ? "LEFT" : "RIGHT";
+        const double held = 0.1 + static_cast<double>(random() % 800) / 1000;
+        script += std::to_string(t) + " down " + key + "\n";
+        for (double shot = t + 0.05; shot < t + held; shot += 0.2)
+            script += std::to_string(shot) + " tap SPACE\n";
+        script += std::to_string(t + held) + " up " + key + "\n";
+        t += held + static_cast<double>(random() % 500) / 1000;
+        if (random() % 8 == 0) script += std::to_string(t) + " tap CTRL\n";
+        t += 0.15;
+    }
+    return script;
+}
+
+platform::Recording record_ten_minutes(const std::filesystem::path& directory) {
+    platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
+                                                1'000'000'000, directory, KORVANEX_SOURCE_DATA_DIR),
+                                game_state_digest);
+    platform::VirtualSetup setup;
+    setup.machine.current_directory = directory;
+    setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
+    setup.keys = platform::parse_key_script(ten_minutes_of_keys());
+    setup.until = 600'000'000'000;
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run(korvanex_main);
+    return recorder.recording();
+}
+
+void measure_replay() {
+    const auto directory = std::filesystem::temp_directory_path() / "korvanex-recording-bench";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    const platform::Recording recording = record_ten_minutes(directory);
+    std::filesystem::remove_all(directory);
+    std::printf(
+        "a recorded 10-minute game: %zu bytes, %zu keyboard bytes, %zu checkpoints "
+        "(target: under 0.5 MB)\n",
+        platform::encode_recording(recording).size(), recording.keys.size(),
+        recording.checkpoints.size());
+
+    double best = 0;
+    std::uint64_t frames = 0;
+    for (int round = 0; round < 3; ++round) {
+        platform::ReplayDirectory replay_directory(recording.state_files);
+        platform::VirtualSetup setup;
+        setup.machine.current_directory = replay_directory.path();
+        setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
+        platform::VirtualMachine machine(std::move(setup));
+        platform::Replayer replayer(recording, game_state_digest);
+        machine.attach_tap(&replayer);
+        game = GameState{};
+        const auto start = Clock::now();
+        machine.run(korvanex_main);
+        const double wall = seconds_since(start);
+        if (replayer.outcome() != platform::Replayer::Outcome::exact)
+            std::printf("the replay went wrong: %s\n", replayer.message().c_str());
+        frames = replayer.frames();
+        best = std::max(best, static_cast<double>(frames) / wall);
+    }
+    std::printf(
+        "its replay headless, every checkpoint checked: %llu frames, %.0f frames/s "
+        "(target: at least 50000)\n",
+        static_cast<unsigned long long>(frames), best);
+}
+
+// Play at the default speed; the armor is topped up every frame so that the ship never falls.
+void frame_loop() {
+    game.buf = platform::allocate_conventional(frame_buffer_size);
+    setkeyhandler();
+    enter_play_screen();
+    game.alienwave = 48;
+    game.nopee = 400;
+    game.aani = 1;
+    game.mika_musa = 1;
+    const char* aliens[] = {"alien.dat",  "alien2.dat", "alien3.dat",
+                            "alien4.dat", "alien5.dat", "alien6.dat"};
+    for (std::int32_t slot = 2; slot <= 7; ++slot)
+        sprite_read(aliens[slot - 2], slot);
+    wave_setup();
+    for (;;) {
+        game.enu = 5;
+        play_frame();
+    }
+}
+
+// The processor's share of one core for play in the window, recorded or not.
+double play_in_the_window(double seconds, bool recorded) {
+    const auto file = std::filesystem::temp_directory_path() / "korvanex-recording-bench.kxr";
+    platform::Recorder recorder(
+        recording_start(platform::RecordedMachine::real_machine, 0, ".", KORVANEX_SOURCE_DATA_DIR),
+        game_state_digest);
+    recorder.keep_while_recording(
+        [&](const platform::Recording& r) { platform::save_recording(file, r); });
+    RealGameOptions options;
+    options.program = frame_loop;
+    options.data_directory = KORVANEX_SOURCE_DATA_DIR;
+    if (recorded) options.tap = &recorder;
+    double start_cpu = 0;
+    auto start_wall = Clock::now();
+    options.started = [&](std::uint32_t) {
+        start_cpu = processor_seconds();
+        start_wall = Clock::now();
+        std::thread([seconds] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }).detach();
+    };
+    run_real_game(options);
+    const double share = (processor_seconds() - start_cpu) / seconds_since(start_wall);
+    std::filesystem::remove(file);
+    return share;
+}
+
+// The recorder's own work a play frame, apart from everything else: play frames with no delay
+// on the virtual machine, with and without it.
+double recorder_microseconds_a_frame() {
+    const auto frames_a_second = [](bool recorded) {
+        platform::VirtualSetup setup;
+        setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
+        platform::VirtualMachine machine(std::move(setup));
+        platform::Recorder recorder(platform::Recording{}, game_state_digest);
+        if (recorded) machine.attach_tap(&recorder);
+        game = GameState{};
+        double rate = 0;
+        machine.run([&] {
+            game.buf = platform::allocate_conventional(frame_buffer_size);
+            setkeyhandler();
+            enter_play_screen();
+            game.alienwave = 97;
+            game.mika_musa = 1;
+            game.aani = 1;
+            wave_setup();
+            game.nopee = 1;  // a delay a frame, as in play, of almost no time
+            const int frames = 200'000;
+            const auto start = Clock::now();
+            for (int i = 0; i < frames; ++i) {
+                game.enu = 5;
+                play_frame();
+            }
+            rate = frames / seconds_since(start);
+        });
+        return rate;
+    };
+    double plain = 0, recorded = 0;
+    for (int round = 0; round < 3; ++round) {
+        plain = std::max(plain, frames_a_second(false));
+        recorded = std::max(recorded, frames_a_second(true));
+    }
+    return 1e6 / recorded - 1e6 / plain;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::stod(argv[1]) : 10;
+    measure_replay();
+    const double plain = play_in_the_window(seconds, false);
+    const double recorded = play_in_the_window(seconds, true);
+    std::printf("play in the window for %.0f s: %.2f %% of one core, recorded %.2f %%\n", seconds,
+                100 * plain, 100 * recorded);
+    // The difference of two such runs is mostly noise; the recorder's own work, measured
+    // apart, against the processor time of a frame in the window says what it costs.
+    const double per_frame = recorder_microseconds_a_frame();
+    const double frame_in_the_window = plain * 40'000;  // microseconds of a 40 ms frame
+    std::printf(
+        "the recorder's own work: %.2f us a play frame, %.2f %% more than a frame in "
+        "the window takes (target: under 1 %%)\n",
+        per_frame, 100 * per_frame / frame_in_the_window);
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include "app/korvanex_recording.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "app/recorded_game.h"
+#include "platform/recording/recorded_files.h"
+#include "platform/recording/recorder.h"
+#include "platform/recording/replayer.h"
+
+namespace {
+
+constexpr int fast_speed = 4;
+
+int record(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
+    platform::Recorder recorder(
+        recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
+                        options.current_directory, options.data_directory),
+        game_state_digest);
+    bool warned = false;
+    recorder.keep_while_recording([&](const platform::Recording& recording) {
+        if (platform::save_recording(file, recording) || warned) return;
+        warned = true;
+        errors << "korvanex: cannot write the recording " << file.string() << "\n";
+    });
+    options.tap = &recorder;
+    return run_real_game(options);
+}
+
+int replay(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
+    std::optional<platform::Replayer> replayer;
+    std::unique_ptr<platform::ReplayDirectory> directory;
+    platform::ReplayControls controls;
+    try {
+        platform::Recording recording = platform::load_recording(file);
+        options.program = recorded_program(recording);
+        directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
+        const std::string warning = data_files_warning(recording, options.data_directory);
+        if (!warning.empty()) errors << "korvanex: " << warning << "\n";
+        replayer.emplace(std::move(recording), game_state_digest, &controls);
+    } catch (const platform::RecordingError& error) {
+        errors << "korvanex: " << error.what() << "\n";
+        return 2;
+    }
+    options.current_directory = directory->path();
+    options.tap = &*replayer;
+    options.viewer_key = [&controls](SDL_Scancode key) {
+        if (key == SDL_SCANCODE_ESCAPE) return false;
+        if (key == SDL_SCANCODE_SPACE) controls.paused.store(!controls.paused.load());
+        if (key == SDL_SCANCODE_RIGHT)
+            controls.speed.store(controls.speed.load() == 1 ? fast_speed : 1);
+        return true;
+    };
+    run_real_game(options);
+    if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
+        errors << "korvanex: " << file.string() << ": " << replayer->message() << "\n";
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+RecordingChoice take_recording_options(std::vector<std::string>& arguments) {
+    RecordingChoice choice;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option != "--record" && option != "--replay") {
+            rest.push_back(option);
+            continue;
+        }
+        if (i + 1 >= arguments.size()) throw RecordingUsageError(option + " needs a file");
+        auto& chosen = option == "--record" ? choice.record : choice.replay;
+        if (chosen) throw RecordingUsageError(option + " is given twice");
+        chosen = arguments[++i];
+    }
+    if (choice.record && choice.replay)
+        throw RecordingUsageError("--record and --replay do not go together");
+    arguments = std::move(rest);
+    return choice;
+}
+
+std::filesystem::path last_run_file() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::filesystem::path folder;
+    if (state && *state == '/') {
+        folder = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return {};
+        folder = std::filesystem::path(home) / ".local" / "state";
+    }
+    return folder / "korvanex" / "last.kxr";
+}
+
+int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choice,
+                           std::ostream& errors) {
+    if (choice.replay) return replay(std::move(options), *choice.replay, errors);
+    if (choice.record) return record(std::move(options), *choice.record, errors);
+    const std::filesystem::path last = last_run_file();
+    std::error_code error;
+    if (last.empty() || !(std::filesystem::create_directories(last.parent_path(), error) ||
+                          std::filesystem::is_directory(last.parent_path(), error))) {
+        errors << "korvanex: no place to keep the last run's recording\n";
+        return run_real_game(options);
+    }
+    return record(std::move(options), last, errors);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The game's side of a recording: what its state is, which files are its state files, and
+// how a recorded run begins.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/recording/recording.h"
+
+// The files the game keeps in its current directory between runs.
+const std::vector<std::string>& state_file_names();
+
+// A digest of the whole of `game`: every plain value in it and the frame buffer's contents;
+// for the pointers and the file handle, only what they mean (set or not, open or not), never
+// an address, so that two machines, or two builds, agree.
+std::uint64_t game_state_digest();
+
+// What a recording of a run starting now begins with.
+platform::Recording recording_start(platform::RecordedMachine machine, std::int64_t calendar_start,
+                                    const std::filesystem::path& current_directory,
+                                    const std::filesystem::path& data_directory);
+
+// A warning when the data files a replay will read differ from the recorded run's; empty when
+// they agree.
+std::string data_files_warning(const platform::Recording& recording,
+                               const std::filesystem::path& data_directory);
+
+// One wave from its set-up, as the playtesting bot plays it: the random numbers seeded from
+// the clock, one delay unit a frame.
+void play_one_wave(std::int32_t code, std::int8_t difficulty);
+std::string one_wave_program(std::int32_t code, std::int8_t difficulty);
+
+// The program a recording ran; throws platform::RecordingError for one this build cannot run.
+std::function<void()> recorded_program(const platform::Recording& recording);

@@ -1,0 +1,71 @@
+#include "platform/recording/frame_writer.h"
+
+#include <cstdio>
+
+#include "platform/machine.h"
+#include "platform/screen_image.h"
+#include "platform/virtual/png_file.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::int64_t frame_length = 1'000'000'000 / FrameWriter::frames_per_second;
+constexpr int frame_width = 640, frame_height = 400;
+
+// The picture at 640 x 400, whatever the mode.
+IndexedImage frame_image(const Picture& picture) {
+    IndexedImage image = screen_image(picture);
+    if (image.width == frame_width && image.height == frame_height) return image;
+    IndexedImage doubled{frame_width, frame_height, {}, image.palette};
+    doubled.pixels.resize(static_cast<std::size_t>(frame_width) * frame_height);
+    for (int y = 0; y < frame_height; ++y)
+        for (int x = 0; x < frame_width; ++x)
+            doubled.pixels[static_cast<std::size_t>(y) * frame_width + x] =
+                image.at(x * image.width / frame_width, y * image.height / frame_height);
+    return doubled;
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(std::filesystem::path directory, RunTap* inner)
+    : directory_(std::move(directory)), inner_(inner) {}
+
+void FrameWriter::write_frames_before(Machine& machine, std::int64_t time) {
+    if (static_cast<std::int64_t>(next_frame_) * frame_length >= time) return;
+    const IndexedImage image = frame_image(machine.screen.picture());
+    for (; static_cast<std::int64_t>(next_frame_) * frame_length < time; ++next_frame_) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06llu.png",
+                      static_cast<unsigned long long>(next_frame_));
+        ok_ = write_png(directory_ / name, image) && ok_;
+    }
+}
+
+std::int64_t FrameWriter::before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) {
+    return inner_ ? inner_->before_point(machine, kind, nanoseconds) : nanoseconds;
+}
+
+void FrameWriter::after_point(Machine& machine, PointKind kind) {
+    write_frames_before(machine, machine.now());
+    if (inner_) inner_->after_point(machine, kind);
+}
+
+void FrameWriter::key_delivered(Machine& machine, std::uint8_t byte) {
+    if (inner_) inner_->key_delivered(machine, byte);
+}
+
+std::int64_t FrameWriter::clock_read(std::int64_t machine_seconds) {
+    return inner_ ? inner_->clock_read(machine_seconds) : machine_seconds;
+}
+
+bool FrameWriter::knows_the_next_key() const {
+    return inner_ && inner_->knows_the_next_key();
+}
+
+void FrameWriter::ended(Machine& machine, std::optional<int> status) {
+    write_frames_before(machine, machine.now() + 1);
+    if (inner_) inner_->ended(machine, status);
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// Records a run as it happens: the keyboard bytes at their poll points, the clock's readings,
+// and a checkpoint every so many frames.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/recording/recording.h"
+#include "platform/recording/run_tap.h"
+
+namespace platform {
+
+// The digest of the program's own state; the machine's screen memory is digested beside it.
+using StateDigest = std::function<std::uint64_t()>;
+
+Checkpoint take_checkpoint(Machine& machine, const StateDigest& state);
+
+class Recorder : public RunTap {
+  public:
+    // `start` holds what the run starts from: the machine, the calendar time, the state and
+    // data files. The rest the recorder fills in.
+    Recorder(Recording start, StateDigest state);
+
+    // Called with the recording so far at a checkpoint, at most once a second of the machine's
+    // time, and with the whole recording at the end: a crash loses at most the last second.
+    void keep_while_recording(std::function<void(const Recording&)> keep);
+    const Recording& recording() const { return recording_; }
+
+    std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
+    void key_delivered(Machine& machine, std::uint8_t byte) override;
+    std::int64_t clock_read(std::int64_t machine_seconds) override;
+    void ended(Machine& machine, std::optional<int> status) override;
+
+  private:
+    static constexpr std::int64_t keeping_interval = 1'000'000'000;
+
+    Recording recording_;
+    StateDigest state_;
+    std::function<void(const Recording&)> keep_;
+    std::int64_t kept_at_ = 0;
+    std::uint64_t points_ = 0;
+    PointKind point_kind_ = PointKind::poll;
+    std::int64_t point_began_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+// A recording: everything that reached the program from outside during one run, and
+// checkpoints of what the program made of it.
+//
+// "When" is counted in poll points: every read of the key table (a poll) and every delay is
+// one, in the order the program reaches them. That count is the same on every machine however
+// long the real waits took, so a keyboard byte recorded at point 1234 reaches the program at
+// point 1234 again when replayed. Frames are counted by delays; every `checkpoint_interval`
+// frames a checkpoint holds a digest of the game's state and of the screen memory.
+//
+// The file format is in docs/recordings.md.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A file that cannot be read as a recording; the message says why, in one sentence.
+class RecordingError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Checkpoint {
+    std::uint64_t state = 0;   // the game's state, the frame buffer's contents included
+    std::uint64_t screen = 0;  // the screen memory: mode, pixels, palette, text
+    bool operator==(const Checkpoint&) const = default;
+};
+
+struct RecordedFile {
+    std::string name;
+    std::optional<std::vector<std::uint8_t>> bytes;  // nothing: there was no such file
+    bool operator==(const RecordedFile&) const = default;
+};
+
+struct DataFileDigest {
+    std::string name;
+    std::uint64_t digest = 0;
+    bool operator==(const DataFileDigest&) const = default;
+};
+
+// The same calendar time read `count` times in a row.
+struct ClockRun {
+    std::int64_t seconds = 0;
+    std::uint64_t count = 0;
+    bool operator==(const ClockRun&) const = default;
+};
+
+struct RecordedKey {
+    std::uint64_t point = 0;  // the poll point at which the byte reached the program
+    std::uint8_t byte = 0;
+    // The machine's time then, nanoseconds from its start: only for pacing a replay's waits
+    // (kept to the microsecond).
+    std::int64_t time = 0;
+    bool operator==(const RecordedKey&) const = default;
+};
+
+enum class RecordedMachine : std::uint8_t { virtual_machine = 0, real_machine = 1 };
+enum class RunEnd : std::uint8_t { stopped = 0, exited = 1 };
+
+struct Recording {
+    static constexpr std::uint16_t format_version = 1;
+    static constexpr std::uint32_t default_checkpoint_interval = 16;
+
+    RecordedMachine machine = RecordedMachine::virtual_machine;
+    std::int64_t calendar_start = 0;  // the calendar time when the run began
+    std::uint32_t checkpoint_interval = default_checkpoint_interval;
+    // What ran: empty for the whole game from its start; "wave CODE DIFFICULTY" for one wave
+    // from its set-up, as the playtesting bot plays it.
+    std::string program;
+    std::vector<RecordedFile> state_files;   // as they were when the run began
+    std::vector<DataFileDigest> data_files;  // the read-only files the run could read
+    std::vector<ClockRun> clock;             // every reading of the calendar time, in order
+    std::vector<RecordedKey> keys;           // in the order they reached the program
+    std::vector<Checkpoint> checkpoints;     // at frames interval, 2 * interval, ...
+
+    // Where the run ended (or how far it had come when this was written).
+    std::uint64_t end_point = 0;
+    std::uint64_t end_frames = 0;
+    std::int64_t end_time = 0;  // the machine's time, nanoseconds (to the microsecond)
+    RunEnd end = RunEnd::stopped;
+    int exit_status = 0;
+    Checkpoint final_checkpoint;
+
+    bool operator==(const Recording&) const = default;
+};
+
+std::vector<std::uint8_t> encode_recording(const Recording& recording);
+// Throws RecordingError for anything that is not a whole recording of a version this program
+// reads.
+Recording decode_recording(std::span<const std::uint8_t> bytes);
+
+// Written beside its place and renamed over it, so that a reader never sees half a file.
+// False when it could not be written.
+bool save_recording(const std::filesystem::path& path, const Recording& recording);
+// Throws RecordingError, its message starting with the file's name.
+Recording load_recording(const std::filesystem::path& path);
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include "platform/recording/replayer.h"
+
+#include <algorithm>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+// A pause, and a long wait, look at the viewer's controls this often.
+constexpr std::int64_t control_interval = 20'000'000;
+constexpr std::uint16_t speaker_gate_port = 0x61;
+constexpr std::uint8_t speaker_on_bits = 3;
+
+std::string position(std::uint64_t frame, std::uint64_t point) {
+    return "frame " + std::to_string(frame) + ", poll point " + std::to_string(point);
+}
+
+// What differs between two checkpoints; nothing when they are equal.
+std::string checkpoint_difference(const Checkpoint& seen, const Checkpoint& recorded) {
+    const bool state = seen.state != recorded.state;
+    const bool screen = seen.screen != recorded.screen;
+    if (state && screen) return "the game's state and the screen differ";
+    if (state) return "the game's state differs";
+    if (screen) return "the screen differs";
+    return {};
+}
+
+}  // namespace
+
+Replayer::Replayer(Recording recording, StateDigest state, ReplayControls* controls)
+    : recording_(std::move(recording)), state_(std::move(state)), controls_(controls) {}
+
+int Replayer::speed() const {
+    return controls_ ? std::max(1, controls_->speed.load()) : 1;
+}
+
+void Replayer::out_of_step(const std::string& what) {
+    if (outcome_ != Outcome::out_of_step) {
+        outcome_ = Outcome::out_of_step;
+        message_ = "out of step " + what;
+    }
+    throw ProgramStopped{};
+}
+
+void Replayer::compare(const Checkpoint& seen, const Checkpoint& recorded,
+                       const std::string& where) {
+    ++compared_;
+    const std::string difference = checkpoint_difference(seen, recorded);
+    if (!difference.empty()) out_of_step(where + ": " + difference);
+}
+
+void Replayer::follow_the_clock(Machine& machine) {
+    const std::int64_t now = machine.now();
+    recorded_time_ += (now - machine_time_seen_) * speed();
+    machine_time_seen_ = now;
+}
+
+void Replayer::wait_while_paused(Machine& machine) {
+    if (!controls_ || !controls_->paused.load()) return;
+    const std::uint8_t gate = machine.speaker.read_port(speaker_gate_port);
+    machine.speaker.write_port(speaker_gate_port, gate & ~speaker_on_bits);
+    machine.report_tone(0);
+    while (controls_->paused.load()) {
+        machine.delay(control_interval);
+        machine_time_seen_ = machine.now();
+    }
+    machine.speaker.write_port(speaker_gate_port, gate);
+    machine.report_tone(0);
+}
+
+void Replayer::wait_until(Machine& machine, std::int64_t recorded_time) {
+    while (recorded_time_ < recorded_time) {
+        wait_while_paused(machine);
+        const std::int64_t left = (recorded_time - recorded_time_ + speed() - 1) / speed();
+        machine.delay(std::min(left, control_interval));
+        follow_the_clock(machine);
+    }
+}
+
+std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) {
+    ++points_;
+    if (points_ > recording_.end_point)
+        out_of_step("after " + position(frames_, recording_.end_point) +
+                    ": the program went on where the recording ends");
+    follow_the_clock(machine);
+    wait_while_paused(machine);
+    const auto& keys = recording_.keys;
+    if (next_key_ < keys.size() && keys[next_key_].point == points_) {
+        // A byte that came during a poll was due when it came, at the poll's end.
+        const std::int64_t due = keys[next_key_].time;
+        wait_until(machine, kind == PointKind::poll ? due - poll_length_ : due);
+        for (; next_key_ < keys.size() && keys[next_key_].point == points_; ++next_key_)
+            machine.keyboard.receive(keys[next_key_].byte);
+    }
+    point_began_ = machine.now();
+    if (kind != PointKind::delay) return nanoseconds;
+    if (++frames_ % recording_.checkpoint_interval == 0) {
+        const std::uint64_t index = frames_ / recording_.checkpoint_interval - 1;
+        if (index >= recording_.checkpoints.size())
+            out_of_step("at " + position(frames_, points_) +
+                        ": the program plays more frames than were recorded");
+        compare(
+            take_checkpoint(machine, state_), recording_.checkpoints[index],
+            "at checkpoint " + std::to_string(index + 1) + " (" + position(frames_, points_) + ")");
+    }
+    return nanoseconds / speed();
+}
+
+void Replayer::after_point(Machine& machine, PointKind kind) {
+    if (kind == PointKind::poll) poll_length_ = machine.now() - point_began_;
+    follow_the_clock(machine);
+    if (points_ == recording_.end_point && recording_.end == RunEnd::stopped) {
+        // The recorded run may have waited on a screen before it was stopped: so does this.
+        wait_until(machine, recording_.end_time);
+        finished_ = true;
+        throw ProgramStopped{};
+    }
+}
+
+std::int64_t Replayer::clock_read(std::int64_t /*machine_seconds*/) {
+    while (clock_run_ < recording_.clock.size() &&
+           clock_used_ == recording_.clock[clock_run_].count) {
+        ++clock_run_;
+        clock_used_ = 0;
+    }
+    if (clock_run_ == recording_.clock.size())
+        out_of_step("at " + position(frames_, points_) +
+                    ": the program reads the clock more often than it did");
+    ++clock_used_;
+    return recording_.clock[clock_run_].seconds;
+}
+
+void Replayer::ended(Machine& machine, std::optional<int> status) {
+    if (outcome_ == Outcome::out_of_step) return;
+    const std::string where = "out of step at the end (" + position(frames_, points_) + "): ";
+    if (status) {
+        const bool exited = recording_.end == RunEnd::exited;
+        if (!exited || *status != recording_.exit_status || points_ != recording_.end_point) {
+            outcome_ = Outcome::out_of_step;
+            message_ =
+                where + "the program ended with status " + std::to_string(*status) +
+                "; the recorded run " +
+                (exited ? "ended with status " + std::to_string(recording_.exit_status) + " at "
+                        : "goes on to ") +
+                position(recording_.end_frames, recording_.end_point);
+            return;
+        }
+        finished_ = true;
+    }
+    if (!finished_) return;  // stopped from outside before the recording's end
+    ++compared_;
+    const std::string difference =
+        checkpoint_difference(take_checkpoint(machine, state_), recording_.final_checkpoint);
+    outcome_ = difference.empty() ? Outcome::exact : Outcome::out_of_step;
+    if (!difference.empty()) message_ = where + difference;
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+// Replays a recording: each keyboard byte reaches the program at the poll point it was
+// recorded at, each reading of the clock gives what it gave then, and every checkpoint is
+// compared as the replay reaches it. The first difference stops the replay and says where.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/recording/recorder.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/run_tap.h"
+
+namespace platform {
+
+// What a viewer may change while a replay plays; safe to set from any thread.
+struct ReplayControls {
+    std::atomic<bool> paused{false};
+    std::atomic<int> speed{1};  // how many times as fast as recorded
+};
+
+class Replayer : public RunTap {
+  public:
+    enum class Outcome : std::uint8_t {
+        exact,        // it reached the recording's end with every checkpoint equal
+        out_of_step,  // something differed: `message` says what and where
+        cut_short,    // stopped from outside first, every checkpoint so far equal
+    };
+
+    Replayer(Recording recording, StateDigest state, ReplayControls* controls = nullptr);
+
+    Outcome outcome() const { return outcome_; }
+    const std::string& message() const { return message_; }
+    std::uint64_t checkpoints_compared() const { return compared_; }
+    std::uint64_t frames() const { return frames_; }
+
+    std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
+    void after_point(Machine& machine, PointKind kind) override;
+    std::int64_t clock_read(std::int64_t machine_seconds) override;
+    bool knows_the_next_key() const override { return true; }
+    void ended(Machine& machine, std::optional<int> status) override;
+
+  private:
+    [[noreturn]] void out_of_step(const std::string& what);
+    void compare(const Checkpoint& seen, const Checkpoint& recorded, const std::string& where);
+    // The recording's time the replay has reached, moved on by the machine's time since the
+    // last look (times the speed, pauses left out).
+    void follow_the_clock(Machine& machine);
+    void wait_while_paused(Machine& machine);
+    // A waiting screen lasts as long as it did when recorded.
+    void wait_until(Machine& machine, std::int64_t recorded_time);
+    int speed() const;
+
+    const Recording recording_;
+    StateDigest state_;
+    ReplayControls* controls_;
+    Outcome outcome_ = Outcome::cut_short;
+    std::string message_;
+    std::uint64_t points_ = 0;
+    std::uint64_t frames_ = 0;
+    std::uint64_t compared_ = 0;
+    std::size_t next_key_ = 0;
+    std::size_t clock_run_ = 0;
+    std::uint64_t clock_used_ = 0;
+    std::int64_t recorded_time_ = 0;
+    std::int64_t machine_time_seen_ = 0;
+    std::int64_t point_began_ = 0;
+    std::int64_t poll_length_ = 0;  // what the machine's last poll took of its time
+    bool finished_ = false;
+};
+
+}  // namespace platform

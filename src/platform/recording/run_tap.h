@@ -1,0 +1,35 @@
+#pragma once
+// What a machine tells whoever records or replays its run: every poll point as the program
+// reaches it, every keyboard byte delivered, every reading of the calendar time, and the end.
+// The machine itself (real or virtual) knows nothing of recordings.
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+class Machine;
+
+enum class PointKind : std::uint8_t { poll, delay };
+
+class RunTap {
+  public:
+    virtual ~RunTap() = default;
+
+    // Before the machine's own poll or delay. For a delay, returns the length it should take.
+    virtual std::int64_t before_point(Machine& machine, PointKind kind,
+                                      std::int64_t nanoseconds) = 0;
+    // After the machine's poll or delay returned.
+    virtual void after_point(Machine& /*machine*/, PointKind /*kind*/) {}
+    // A byte the keyboard controller has just latched for the program.
+    virtual void key_delivered(Machine& /*machine*/, std::uint8_t /*byte*/) {}
+    // The program reads the calendar time; returns what it sees.
+    virtual std::int64_t clock_read(std::int64_t machine_seconds) { return machine_seconds; }
+    // Whether the tap knows when the next key comes, so that the machine need not guess
+    // from a spinning program that it waits for one.
+    virtual bool knows_the_next_key() const { return false; }
+    // The program has ended (its status) or was stopped (nothing).
+    virtual void ended(Machine& /*machine*/, std::optional<int> /*status*/) {}
+};
+
+}  // namespace platform

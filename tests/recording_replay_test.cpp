@@ -1,0 +1,268 @@
+// Recorded runs replayed on the virtual machine: exactly as they went, in a directory of
+// their own, and out of step said plainly when something differs.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "app/recorded_game.h"
+#include "app/simulator.h"
+#include "platform/recording/recorded_files.h"
+#include "platform/recording/recorder.h"
+#include "platform/recording/replayer.h"
+#include "shell/korvanex.h"
+#include "test_machine.h"
+
+namespace {
+
+using platform::Recording;
+using platform::Replayer;
+
+// Through the speed screen with its detection and the logo (ENTER held across its delay),
+// GAME chosen once the intro has run, then a wave of play: the ship moves, holds a key across
+// many frames, fires.
+constexpr const char* play_keys =
+    "0.30 down CTRL\n0.45 up CTRL\n6.5 down ENTER\n7.5 up ENTER\n16.0 tap SPACE\n"
+    "21.0 down LEFT\n21.9 up LEFT\n22.2 tap SPACE\n22.35 tap SPACE\n"
+    "23.0 down RIGHT\n23.01 tap SPACE\n24.4 up RIGHT\n25.0 tap SPACE\n";
+
+struct SimulatorRun {
+    int status;
+    std::string errors;
+};
+
+SimulatorRun simulate(const std::vector<std::string>& arguments) {
+    SimulatorOptions options = parse_simulator_options(arguments);
+    options.data_directory = data_directory;
+    std::ostringstream errors;
+    const int status = run_simulator(options, errors);
+    return {status, errors.str()};
+}
+
+class Recordings : public ::testing::Test {
+  protected:
+    // Records the keys in the player's directory for this long; the recording's file.
+    std::filesystem::path record(const std::string& keys, double seconds) {
+        const auto script = scratch.path() / "keys.txt";
+        write_file(script, Bytes(keys.begin(), keys.end()));
+        const auto file = scratch.path() / "run.kxr";
+        const SimulatorRun run =
+            simulate({"--dir", player.path().string(), "--keys", script.string(), "--until",
+                      std::to_string(seconds), "--record", file.string(), "--trace",
+                      (scratch.path() / "recorded.trace").string()});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return file;
+    }
+
+    // Replays a recording on a fresh virtual machine: the replay's outcome and message.
+    static std::pair<Replayer::Outcome, std::string> replay(Recording recording) {
+        platform::VirtualSetup setup = in_directory(".", data_directory);
+        platform::ReplayDirectory directory(recording.state_files);
+        setup.machine.current_directory = directory.path();
+        Replayer replayer(std::move(recording), game_state_digest);
+        platform::VirtualMachine machine(std::move(setup));
+        machine.attach_tap(&replayer);
+        game = GameState{};
+        machine.run(korvanex_main);
+        return {replayer.outcome(), replayer.message()};
+    }
+
+    ScratchDirectory player, scratch;
+};
+
+TEST_F(Recordings, ARecordedRunReplaysExactlyAndShowsAndSoundsTheSame) {
+    const auto file = record(play_keys, 27);
+    const Recording recording = platform::load_recording(file);
+    EXPECT_GE(recording.clock.size(), 6u) << "the speed detection's seconds were not recorded";
+    EXPECT_GT(recording.keys.size(), 15u);
+    EXPECT_EQ(recording.checkpoints.size(), recording.end_frames / recording.checkpoint_interval);
+    EXPECT_GT(recording.checkpoints.size(), 100u);
+
+    const auto trace = scratch.path() / "replayed.trace";
+    const SimulatorRun run = simulate({"--replay", file.string(), "--trace", trace.string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const auto text = [](const std::filesystem::path& path) {
+        const Bytes bytes = read_file(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text(trace), text(scratch.path() / "recorded.trace"))
+        << "the replay's tones, files and screens came at other times";
+}
+
+TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
+    const Recording recorded = platform::load_recording(record(play_keys, 26));
+    const struct {
+        const char* change;
+        std::function<void(Recording&)> make;
+        std::string message;  // how the replay's message begins
+    } cases[] = {
+        {"a checkpoint's state", [](Recording& r) { r.checkpoints[2].state ^= 1; },
+         "out of step at checkpoint 3 (frame 48, poll point "},
+        {"a later checkpoint's screen", [](Recording& r) { r.checkpoints[400].screen ^= 1; },
+         "out of step at checkpoint 401 (frame 6416, poll point "},
+        {"the final checkpoint", [](Recording& r) { r.final_checkpoint.screen ^= 1; },
+         "out of step at the end ("},
+        {"the clock read fewer times", [](Recording& r) { r.clock.back().count = 0; },
+         "out of step at frame "},
+        {"a run that ends sooner", [](Recording& r) { r.end_point -= 100; },
+         "out of step at the end ("},
+        {"the LEFT key never let go",
+         [](Recording& r) {
+             std::erase_if(r.keys, [](const platform::RecordedKey& k) { return k.byte == 0xCB; });
+         },
+         "out of step at checkpoint "},
+    };
+    for (const auto& c : cases) {
+        Recording changed = recorded;
+        c.make(changed);
+        const auto [outcome, message] = replay(changed);
+        EXPECT_EQ(outcome, Replayer::Outcome::out_of_step) << c.change;
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.change << ": " << message;
+    }
+    const auto [outcome, message] = replay(recorded);
+    EXPECT_EQ(outcome, Replayer::Outcome::exact) << message;
+}
+
+TEST_F(Recordings, AReplayWorksInItsOwnDirectoryWithTheFilesTheRunStartedWith) {
+    write_file(player.path() / "speed.spa", Bytes(250, '-'));
+    const auto file = record("0.5 tap ENTER\n3 down SPACE\n3.5 up SPACE\n", 5);
+    EXPECT_EQ(read_file(player.path() / "speed.spa"), Bytes(250, '-'));
+    // The player's files change afterwards; the replay still starts from the recorded ones and
+    // leaves the player's alone.
+    write_file(player.path() / "speed.spa", Bytes(90, '-'));
+    write_file(player.path() / "korvanex.sav", Bytes{'1', '\r', '\n'});
+    const SimulatorRun run = simulate({"--replay", file.string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(read_file(player.path() / "speed.spa"), Bytes(90, '-'));
+    EXPECT_EQ(read_file(player.path() / "korvanex.sav"), (Bytes{'1', '\r', '\n'}));
+}
+
+TEST_F(Recordings, OtherDataFilesAreWarnedOfAndTheReplayGoesOutOfStep) {
+    const auto file = record("0.3 down ENTER\n1.5 up ENTER\n5 down RIGHT\n5.5 up RIGHT\n", 9);
+    ScratchDirectory other_data;
+    for (const auto& entry : std::filesystem::directory_iterator(data_directory))
+        std::filesystem::copy(entry.path(), other_data.path() / entry.path().filename());
+    Bytes ship = read_file(other_data.path() / "alus.dat");
+    ship[ship.size() / 2] ^= 1;
+    write_file(other_data.path() / "alus.dat", ship);
+
+    SimulatorOptions options = parse_simulator_options({"--replay", file.string()});
+    options.data_directory = other_data.path();
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(options, errors), 3);
+    EXPECT_NE(errors.str().find("the data files differ from the recorded run's (alus.dat)"),
+              std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find(": out of step at checkpoint "), std::string::npos) << errors.str();
+}
+
+TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
+    platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
+                                                1'000'000'000, player.path(), data_directory),
+                                game_state_digest);
+    std::vector<Recording> kept;
+    recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
+    platform::VirtualSetup setup = in_directory(player.path(), data_directory);
+    setup.keys = platform::parse_key_script(play_keys);
+    setup.until = 26'000'000'000;
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run(korvanex_main);
+
+    ASSERT_GE(kept.size(), 10u) << "a recording is kept about once a second";
+    EXPECT_EQ(kept.back(), recorder.recording()) << "the whole recording is kept at the end";
+    for (const std::size_t i : {std::size_t{0}, kept.size() / 2, kept.size() - 2}) {
+        EXPECT_LT(kept[i].end_point, recorder.recording().end_point);
+        const auto [outcome, message] = replay(kept[i]);
+        EXPECT_EQ(outcome, Replayer::Outcome::exact) << "kept at " << i << ": " << message;
+    }
+}
+
+TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
+    const Recording recording = platform::load_recording(record(play_keys, 26));
+    platform::ReplayDirectory directory(recording.state_files);
+    const auto replay_with = [&](platform::ReplayControls& controls, std::int64_t until) {
+        platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
+        setup.until = until;
+        auto machine = std::make_unique<platform::VirtualMachine>(std::move(setup));
+        auto replayer = std::make_unique<Replayer>(recording, game_state_digest, &controls);
+        machine->attach_tap(replayer.get());
+        game = GameState{};
+        machine->run(korvanex_main);
+        return std::pair(std::move(machine), std::move(replayer));
+    };
+
+    platform::ReplayControls paused;
+    paused.paused = true;
+    const auto [still, still_replayer] = replay_with(paused, 3'000'000'000);
+    EXPECT_EQ(still->now(), 3'000'000'000);
+    EXPECT_EQ(still_replayer->frames(), 0u);
+    EXPECT_EQ(still_replayer->outcome(), Replayer::Outcome::cut_short);
+
+    platform::ReplayControls fast;
+    fast.speed = 4;
+    const auto [machine, replayer] = replay_with(fast, 60'000'000'000);
+    EXPECT_EQ(replayer->outcome(), Replayer::Outcome::exact) << replayer->message();
+    EXPECT_NEAR(static_cast<double>(machine->now()) / static_cast<double>(recording.end_time), 0.25,
+                0.02);
+}
+
+TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {
+    const auto file = record("0.3 tap ENTER\n", 2);
+    const auto frames = scratch.path() / "frames";
+    const SimulatorRun run = simulate({"--replay", file.string(), "--frames", frames.string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const auto count = std::distance(std::filesystem::directory_iterator(frames), {});
+    EXPECT_NEAR(static_cast<double>(count), 100, 2);
+    for (const char* name : {"000000.png", "000099.png"}) {
+        const Bytes png = read_file(frames / name);
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ((Bytes(png.begin() + 16, png.begin() + 24)),
+                  (Bytes{0, 0, 2, 0x80, 0, 0, 1, 0x90}))
+            << name << " is not 640 x 400";
+    }
+}
+
+TEST_F(Recordings, AOneWaveRunAsTheBotPlaysItReplaysAndAnUnknownProgramIsRefused) {
+    platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine, 7,
+                                                    player.path(), data_directory);
+    beginning.program = one_wave_program(50, 2);
+    platform::Recorder recorder(std::move(beginning), game_state_digest);
+    platform::VirtualSetup setup = in_directory(player.path(), data_directory);
+    setup.clock_start = 7;
+    setup.keys = platform::parse_key_script("0.01 down SPACE\n0.02 down LEFT\n0.03 up LEFT\n");
+    setup.until = 200'000'000;
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run([] { play_one_wave(50, 2); });
+    ASSERT_EQ(recorder.recording().program, "wave 50 2");
+    EXPECT_GT(recorder.recording().checkpoints.size(), 10u);
+
+    const auto file = scratch.path() / "wave.kxr";
+    ASSERT_TRUE(platform::save_recording(file, recorder.recording()));
+    const SimulatorRun run = simulate({"--replay", file.string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+
+    platform::Recording unknown = recorder.recording();
+    unknown.program = "wave 50 2 backwards";
+    ASSERT_TRUE(platform::save_recording(file, unknown));
+    EXPECT_EQ(simulate({"--replay", file.string()}).errors,
+              "korvanex-sim: a recording of a program this build does not know ('wave 50 2 "
+              "backwards')\n");
+}
+
+TEST_F(Recordings, ReplayOptionsAreCheckedAndAnUnreadableRecordingRefused) {
+    EXPECT_THROW(parse_simulator_options({"--replay", "a.kxr", "--keys", "k.txt"}), UsageError);
+    EXPECT_THROW(parse_simulator_options({"--replay", "a.kxr", "--record", "b.kxr"}), UsageError);
+    const auto file = scratch.path() / "bad.kxr";
+    write_file(file, Bytes{'n', 'o'});
+    const SimulatorRun run = simulate({"--replay", file.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "korvanex-sim: " + file.string() + ": not a KORVANEX recording\n");
+}
+
+}  // namespace
