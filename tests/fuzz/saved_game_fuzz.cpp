@@ -2,8 +2,8 @@
 // reads back as itself.
 
 #include "fuzz_support.h"
-#include "shell/settings.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 using fuzz::Bytes;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fuzz_support.h"
-#include "shell/settings.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 using fuzz::Bytes;
 

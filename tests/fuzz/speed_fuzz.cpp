@@ -12,7 +12,7 @@ using fuzz::Bytes;
 
 namespace {
 // No delay product of the speed may overflow: the reader holds it to this.
-constexpr std::size_t highest_speed = 53'687'091;
+constexpr std::size_t speed_limit = 53'687'091;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         std::move(setup));
     const std::size_t count = fuzz::before(fuzz::text_mode_read({data, size}), 255).size();
-    FUZZ_CHECK(speed == static_cast<std::int32_t>(std::min(count, highest_speed)));
+    FUZZ_CHECK(speed == static_cast<std::int32_t>(std::min(count, speed_limit)));
     FUZZ_CHECK(fuzz::read_file("speed.spa") == Bytes(static_cast<std::size_t>(speed), '-'));
     return 0;
 }
