@@ -71,6 +71,40 @@ class Recordings : public ::testing::Test {
     ScratchDirectory player, scratch;
 };
 
+void one_routine() {}
+void another_routine() {}
+
+TEST(GameStateDigest, HoldsTheFrameBuffersContentsAndPlainValuesNeverAnAddress) {
+    Bytes first(64000, 7), second(64000, 7);
+    game = GameState{};
+    game.buf = first.data();
+    game.original = platform::wrap_interrupt_routine(one_routine);
+    const std::uint64_t digest = game_state_digest();
+
+    // The same state, its frame buffer and saved vector elsewhere.
+    const auto elsewhere = [&] {
+        game = GameState{};
+        std::fill(second.begin(), second.end(), 7);
+        game.buf = second.data();
+        game.original = platform::wrap_interrupt_routine(another_routine);
+    };
+    elsewhere();
+    EXPECT_EQ(game_state_digest(), digest) << "an address came into the digest";
+
+    const std::function<void()> changes[] = {
+        [&] { second[63999] = 8; },  [] { game.keybuffer[75] = 1; },
+        [] { game.alienx[9] = -1; }, [] { game.posahdus[3].timer = 8; },
+        [] { game.joku = 1; },       [] { game.buf = nullptr; },
+        [] { game.original = {}; },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        elsewhere();
+        changes[i]();
+        EXPECT_NE(game_state_digest(), digest) << "change " << i << " went unseen";
+    }
+    game = GameState{};
+}
+
 TEST_F(Recordings, ARecordedRunReplaysExactlyAndShowsAndSoundsTheSame) {
     const auto file = record(play_keys, 27);
     const Recording recording = platform::load_recording(file);
