@@ -32,7 +32,12 @@ bool write_all(int descriptor, const std::vector<std::uint8_t>& bytes) {
 bool save_recording(const std::filesystem::path& path, const Recording& recording) {
     const std::vector<std::uint8_t> bytes = encode_recording(recording);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temporary = folder / ("." + path.filename().string() + ".XXXXXX");
+    // ".NAME.XXXXXX", appended piece by piece: GCC 12 at -O3 takes "." + name for an
+    // overlapping copy and warns.
+    std::string file_name = ".";
+    file_name += path.filename().string();
+    file_name += ".XXXXXX";
+    std::string temporary = folder / file_name;
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) return false;
     ::fchmod(descriptor, 0644);
