@@ -96,8 +96,12 @@ std::string usage_text() {
         "Usage: korvanex [OPTION]...\n"
         "The arcade space shooter in a window, with the PC speaker's sound.\n\n";
     for (const Option& option : options()) {
-        std::string left = "  " + std::string(option.name);
-        if (!option.argument.empty()) left += " " + std::string(option.argument);
+        std::string left = "  ";
+        left += option.name;
+        if (!option.argument.empty()) {
+            left += ' ';
+            left += option.argument;
+        }
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
         text += left + std::string(option.help) + "\n";
     }

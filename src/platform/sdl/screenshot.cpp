@@ -36,8 +36,14 @@ std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const ColourPicture shot = screenshot_of(screen);
     for (int n = 1; n < 100; ++n) {
-        const std::string name = std::string("korvanex-") + stamp +
-                                 (n > 1 ? "-" + std::to_string(n) : std::string()) + ".png";
+        // Appended piece by piece: GCC 12 at -O3 takes "-" + a number for an overlapping copy.
+        std::string name = "korvanex-";
+        name += stamp;
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ".png";
         const std::filesystem::path path = directory / name;
         // Claim the name first, so that two screenshots in one second never share a file.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
