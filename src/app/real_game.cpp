@@ -197,10 +197,12 @@ int run_real_game(const RealGameOptions& options) {
     });
     sound.start();
 
-    // One event at a time tells the hardware's thread that the screen has changed.
+    // One event at a time tells the hardware's thread that the screen has changed; none while
+    // the window is hidden, which shows the latest picture once it shows again.
     std::atomic<bool> change_announced{false};
-    machine.screen.on_change([&change_announced] {
-        if (change_announced.exchange(true)) return;
+    std::atomic<bool> window_shown{true};
+    machine.screen.on_change([&change_announced, &window_shown] {
+        if (!window_shown.load() || change_announced.exchange(true)) return;
         SDL_Event changed{};
         changed.type = screen_changed_event;
         SDL_PushEvent(&changed);
@@ -237,6 +239,8 @@ int run_real_game(const RealGameOptions& options) {
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);
+        window_shown.store(display->visible());
+        sound.set_watched(display->visible());
         sound.look_after();
         const std::uint64_t version = machine.screen.version();
         if (version != shown && display->visible()) {
