@@ -269,11 +269,9 @@ int run_real_game(const RealGameOptions& options) {
             while (SDL_PollEvent(&event))
                 quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
         } else if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
-            // The wait has just read what the display sent: take what it queued without asking
-            // the display again (each ask costs the window's thread a round of system calls).
             do
                 quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
-            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
+            while (SDL_PollEvent(&event));
         }
         change_announced.store(false);
         window_shown.store(display->visible());
