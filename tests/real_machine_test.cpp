@@ -18,20 +18,21 @@
 #include "input/delay.h"
 #include "input/keyboard.h"
 #include "menu/main_menu.h"
+#include "platform/crisp_scaler.h"
+#include "platform/deadline_clock.h"
+#include "platform/game_pace.h"
+#include "platform/keyboard_input.h"
+#include "platform/keyboard_map.h"
 #include "platform/palettes.h"
+#include "platform/picture_layout.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/colour_picture.h"
-#include "platform/sdl/crisp_scaler.h"
-#include "platform/sdl/deadline_clock.h"
-#include "platform/sdl/game_pace.h"
 #include "platform/sdl/gamepad_input.h"
-#include "platform/sdl/keyboard_input.h"
-#include "platform/sdl/keyboard_map.h"
-#include "platform/sdl/picture_layout.h"
+#include "platform/sdl/key_usage.h"
 #include "platform/sdl/screenshot.h"
-#include "platform/sdl/speaker_output.h"
+#include "platform/speaker_output.h"
 #include "platform/square_wave_synth.h"
 #include "state/game_state.h"
 #include "test_machine.h"
@@ -69,43 +70,50 @@ TEST(RealKeyboard, ScanCodesBecomeTheBytesOfAPcKeyboard) {
         {SDL_SCANCODE_F13, {}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::set1_bytes(c.key, true), c.down) << SDL_GetScancodeName(c.key);
-        EXPECT_EQ(platform::set1_bytes(c.key, false), c.up) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(platform::set1_bytes(platform::key_usage(c.key), true), c.down)
+            << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(platform::set1_bytes(platform::key_usage(c.key), false), c.up)
+            << SDL_GetScancodeName(c.key);
     }
 }
 
 TEST(RealKeyboard, RepeatsAndTheWindowsCommandsNeverReachTheGame) {
     platform::KeyboardInput keys;
-    EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, true, false, false).bytes, Bytes{0x39});
-    EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, true, true, false).bytes, Bytes{});
-    EXPECT_EQ(keys.key(SDL_SCANCODE_SPACE, false, false, false).bytes, Bytes{0xB9});
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_SPACE), true, false, false).bytes,
+              Bytes{0x39});
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_SPACE), true, true, false).bytes, Bytes{});
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_SPACE), false, false, false).bytes,
+              Bytes{0xB9});
 
-    const auto alt_enter = keys.key(SDL_SCANCODE_RETURN, true, false, true);
+    const auto alt_enter = keys.key(platform::key_usage(SDL_SCANCODE_RETURN), true, false, true);
     EXPECT_TRUE(alt_enter.toggle_fullscreen);
     EXPECT_EQ(alt_enter.bytes, Bytes{});
-    EXPECT_EQ(keys.key(SDL_SCANCODE_RETURN, false, false, false).bytes, Bytes{})
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_RETURN), false, false, false).bytes,
+              Bytes{})
         << "the release of a swallowed Enter reached the game";
-    const auto f11 = keys.key(SDL_SCANCODE_F11, true, false, false);
+    const auto f11 = keys.key(platform::key_usage(SDL_SCANCODE_F11), true, false, false);
     EXPECT_TRUE(f11.toggle_fullscreen);
-    EXPECT_EQ(keys.key(SDL_SCANCODE_F11, false, false, false).bytes, Bytes{});
-    EXPECT_EQ(keys.key(SDL_SCANCODE_RETURN, true, false, false).bytes, Bytes{0x1C});
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_F11), false, false, false).bytes, Bytes{});
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_RETURN), true, false, false).bytes,
+              Bytes{0x1C});
 
-    const auto f12 = keys.key(SDL_SCANCODE_F12, true, false, false);
+    const auto f12 = keys.key(platform::key_usage(SDL_SCANCODE_F12), true, false, false);
     EXPECT_TRUE(f12.screenshot);
     EXPECT_EQ(f12.bytes, Bytes{});
-    EXPECT_FALSE(keys.key(SDL_SCANCODE_F12, true, true, false).screenshot) << "a repeat";
-    EXPECT_EQ(keys.key(SDL_SCANCODE_F12, false, false, false).bytes, Bytes{});
+    EXPECT_FALSE(keys.key(platform::key_usage(SDL_SCANCODE_F12), true, true, false).screenshot)
+        << "a repeat";
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_F12), false, false, false).bytes, Bytes{});
 }
 
 TEST(RealKeyboard, LosingTheFocusLetsGoOfEveryKey) {
     platform::KeyboardInput keys;
-    keys.key(SDL_SCANCODE_LEFT, true, false, false);
-    keys.key(SDL_SCANCODE_LCTRL, true, false, false);
+    keys.key(platform::key_usage(SDL_SCANCODE_LEFT), true, false, false);
+    keys.key(platform::key_usage(SDL_SCANCODE_LCTRL), true, false, false);
     Bytes released = keys.release_all();
     std::sort(released.begin(), released.end());
     EXPECT_EQ(released, (Bytes{0x9D, 0xCB, 0xE0}));
     EXPECT_EQ(keys.release_all(), Bytes{});
-    EXPECT_EQ(keys.key(SDL_SCANCODE_LEFT, false, false, false).bytes, Bytes{})
+    EXPECT_EQ(keys.key(platform::key_usage(SDL_SCANCODE_LEFT), false, false, false).bytes, Bytes{})
         << "a key released twice";
 }
 
@@ -513,10 +521,12 @@ TEST(RealGamepad, ThePadGivesTheKeyboardsBytes) {
         {SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_SCANCODE_F3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pad.button(c.button, true), platform::set1_bytes(c.key, true))
+        EXPECT_EQ(pad.button(c.button, true),
+                  platform::set1_bytes(platform::key_usage(c.key), true))
             << SDL_GameControllerGetStringForButton(c.button);
         EXPECT_EQ(pad.button(c.button, true), Bytes{}) << "held already";
-        EXPECT_EQ(pad.button(c.button, false), platform::set1_bytes(c.key, false))
+        EXPECT_EQ(pad.button(c.button, false),
+                  platform::set1_bytes(platform::key_usage(c.key), false))
             << SDL_GameControllerGetStringForButton(c.button);
     }
     EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_PADDLE1, true), Bytes{});

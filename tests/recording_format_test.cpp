@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/recording/digest.h"
@@ -117,6 +118,25 @@ TEST(RecordingFormat, NonsenseUnderAValidCheckDigestIsRefused) {
         EXPECT_EQ(seen, "damaged: its contents do not make a whole recording");
     }
     EXPECT_GT(refused, 300) << "too few of the changes made nonsense to test the reader";
+}
+
+// Found by the fuzzer: key times whose steps sum past the largest time overflowed.
+TEST(RecordingFormat, KeyTimesPastTheClocksRangeAreRefusedAsDamaged) {
+    Recording r = sample_recording();
+    constexpr std::int64_t far = 9'000'000'000'000'000'000;  // nanoseconds: the clock holds 9.2e18
+    r.keys = {{5, 0x1D, far}, {9, 0x9D, far}};
+    Bytes file = platform::encode_recording(r);
+    ASSERT_EQ(refusal(file), "accepted");
+    // The second key's step, 0, becomes the first's: together they pass the largest time.
+    const Bytes first{0x05, 0x1D}, second{0x04, 0x9D, 0x00};
+    const auto step = std::search(file.begin(), file.end(), first.begin(), first.end()) + 2;
+    const Bytes far_step(step, std::find_if(step, file.end(), [](auto b) { return b < 0x80; }) + 1);
+    const auto at = std::search(file.begin(), file.end(), second.begin(), second.end());
+    ASSERT_NE(at, file.end());
+    const auto zero = file.erase(at + 2);
+    file.insert(zero, far_step.begin(), far_step.end());
+    seal(file);
+    EXPECT_EQ(refusal(file), "damaged: its contents do not make a whole recording");
 }
 
 TEST(RecordingFormat, FilesAreWrittenWholeAndLoadedWithTheirNameInEveryRefusal) {

@@ -17,14 +17,15 @@
 #include <string>
 #include <thread>
 
+#include "platform/keyboard_input.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad_input.h"
-#include "platform/sdl/keyboard_input.h"
+#include "platform/sdl/key_usage.h"
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
-#include "platform/sdl/speaker_output.h"
+#include "platform/speaker_output.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
 
@@ -135,7 +136,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const auto result =
-                keys.key(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
+                keys.key(platform::key_usage(event.key.keysym.scancode), event.type == SDL_KEYDOWN,
                          event.key.repeat != 0, (event.key.keysym.mod & KMOD_ALT) != 0);
             if (result.toggle_fullscreen) display.toggle_fullscreen();
             if (result.screenshot) take_screenshot(machine);

@@ -44,7 +44,7 @@ int create_temporary(const std::filesystem::path& path, std::string& temporary) 
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[temporary_suffix_length] = {};
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        if (::getentropy(random, sizeof random) != 0) return -1;
         std::string file_name;
         file_name.reserve(path.filename().native().size() + 2 + temporary_suffix_length);
         file_name.push_back('.');

@@ -129,7 +129,8 @@ bool DosFile::open_in(const std::string& name, bool data_file) {
         descriptor_ = open_regular_file(found_at_, failure_);
     }
     const bool found = descriptor_ >= 0;
-    if (found && !block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    // Left unfilled: a read fills it. (Written out, as not every library has the shorthand.)
+    if (found && !block_) block_.reset(new std::uint8_t[block_size]);
     machine().report_file_read(name, found);
     name_ = name;
     offset_ = 0;
@@ -150,6 +151,7 @@ bool DosFile::open_for_writing(const std::string& name) {
 bool DosFile::refill(bool skip_holes) {
     next_ = end_ = nullptr;
     if (descriptor_ < 0) return false;
+#ifdef SEEK_DATA  // not every system finds holes (the browser's files have none)
     if (skip_holes) {
         const off_t data = ::lseek(descriptor_, offset_, SEEK_DATA);
         if (data >= 0) {
@@ -159,6 +161,9 @@ bool DosFile::refill(bool skip_holes) {
             return false;
         }
     }
+#else
+    (void)skip_holes;
+#endif
     for (;;) {
         const ssize_t got = ::pread(descriptor_, block_.get(), block_size, offset_);
         if (got < 0 && errno == EINTR) continue;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "make_data/tune_builder.h"
-#include "platform/sdl/speaker_output.h"
 #include "platform/speaker.h"
+#include "platform/speaker_output.h"
 #include "platform/virtual/speaker_recording.h"
 
 namespace {

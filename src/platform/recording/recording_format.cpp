@@ -54,6 +54,19 @@ class Writer {
 
 struct Damaged {};
 
+// Times summed from their steps and scaled to nanoseconds: a time past what the machine's clock
+// holds is damage, never an overflow.
+std::int64_t time_sum(std::int64_t time, std::int64_t step) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(time, step, &sum)) throw Damaged{};
+    return sum;
+}
+std::int64_t in_nanoseconds(std::int64_t units) {
+    std::int64_t nanoseconds = 0;
+    if (__builtin_mul_overflow(units, nanoseconds_per_unit, &nanoseconds)) throw Damaged{};
+    return nanoseconds;
+}
+
 class Reader {
   public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -221,7 +234,7 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
         recording.clock.resize(in.count(2));
         std::int64_t seconds = recording.calendar_start;
         for (ClockRun& run : recording.clock) {
-            run.seconds = seconds += in.signed_number();
+            run.seconds = seconds = time_sum(seconds, in.signed_number());
             run.count = in.number();
         }
 
@@ -231,8 +244,8 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
         for (RecordedKey& key : recording.keys) {
             key.point = point += in.number();
             key.byte = in.byte();
-            time += in.signed_number();
-            key.time = time * nanoseconds_per_unit;
+            time = time_sum(time, in.signed_number());
+            key.time = in_nanoseconds(time);
         }
 
         recording.checkpoints.resize(in.count(16));
@@ -241,7 +254,7 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
 
         recording.end_point = in.number();
         recording.end_frames = in.number();
-        recording.end_time = in.signed_number() * nanoseconds_per_unit;
+        recording.end_time = in_nanoseconds(in.signed_number());
         const std::uint8_t end = in.byte();
         if (end > 1) throw Damaged{};
         recording.end = static_cast<RunEnd>(end);

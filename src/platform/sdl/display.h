@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/crisp_scaler.h"
+#include "platform/picture_layout.h"
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
-#include "platform/sdl/crisp_scaler.h"
-#include "platform/sdl/picture_layout.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/sdl/gamepad_input.h"
 
-#include "platform/sdl/keyboard_map.h"
+#include "platform/sdl/key_usage.h"
 
 namespace platform {
 
@@ -60,7 +60,7 @@ void GamepadInput::hold(SDL_Scancode key, Control control, bool held,
     std::uint32_t& holders = holders_[static_cast<std::size_t>(key)];
     const bool was_down = holders != 0;
     holders = held ? holders | control : holders & ~static_cast<std::uint32_t>(control);
-    if (was_down != (holders != 0)) append(out, set1_bytes(key, holders != 0));
+    if (was_down != (holders != 0)) append(out, set1_bytes(key_usage(key), holders != 0));
 }
 
 std::vector<std::uint8_t> GamepadInput::button(SDL_GameControllerButton button, bool down) {
@@ -95,7 +95,8 @@ std::vector<std::uint8_t> GamepadInput::axis(SDL_GameControllerAxis axis, std::i
 std::vector<std::uint8_t> GamepadInput::release_all() {
     std::vector<std::uint8_t> bytes;
     for (std::size_t key = 0; key < holders_.size(); ++key)
-        if (holders_[key] != 0) append(bytes, set1_bytes(static_cast<SDL_Scancode>(key), false));
+        if (holders_[key] != 0)
+            append(bytes, set1_bytes(key_usage(static_cast<SDL_Scancode>(key)), false));
     holders_.fill(0);
     stick_direction_.fill(0);
     return bytes;

@@ -10,9 +10,9 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/deadline_clock.h"
+#include "platform/game_pace.h"
 #include "platform/machine.h"
-#include "platform/sdl/deadline_clock.h"
-#include "platform/sdl/game_pace.h"
 #include "platform/sdl/wake_up_lateness.h"
 
 namespace platform {

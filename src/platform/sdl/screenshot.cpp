@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sdl/crisp_scaler.h"
+#include "platform/crisp_scaler.h"
 #include "platform/virtual/png_file.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 
 #include "platform/sdl/audio.h"
 #include "platform/sdl/real_machine.h"
-#include "platform/sdl/speaker_output.h"
+#include "platform/speaker_output.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/sdl/crisp_scaler.h"
+#include "platform/crisp_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
-#include "platform/sdl/picture_layout.h"
+#include "platform/picture_layout.h"
 
 namespace platform {
 

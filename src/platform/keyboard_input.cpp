@@ -1,22 +1,20 @@
-#include "platform/sdl/keyboard_input.h"
-
-#include "platform/sdl/keyboard_map.h"
+#include "platform/keyboard_input.h"
 
 namespace platform {
 
-KeyboardInput::Result KeyboardInput::key(SDL_Scancode key, bool down, bool repeat, bool alt_held) {
+KeyboardInput::Result KeyboardInput::key(KeyUsage key, bool down, bool repeat, bool alt_held) {
     Result result;
-    if (key < 0 || key >= SDL_NUM_SCANCODES) return result;
-    const auto index = static_cast<std::size_t>(key);
+    if (key >= usage::count) return result;
+    const std::size_t index = key;
     if (down) {
         if (repeat || down_[index] || swallowed_[index]) return result;
-        const bool enter = key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
-        if (key == SDL_SCANCODE_F11 || (enter && alt_held)) {
+        const bool enter = key == usage::enter || key == usage::keypad_enter;
+        if (key == usage::f11 || (enter && alt_held)) {
             swallowed_[index] = true;
             result.toggle_fullscreen = true;
             return result;
         }
-        if (key == SDL_SCANCODE_F12) {
+        if (key == usage::f12) {
             swallowed_[index] = true;
             result.screenshot = true;
             return result;
@@ -39,7 +37,7 @@ std::vector<std::uint8_t> KeyboardInput::release_all() {
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < down_.size(); ++i)
         if (down_[i]) {
-            const std::vector<std::uint8_t> up = set1_bytes(static_cast<SDL_Scancode>(i), false);
+            const std::vector<std::uint8_t> up = set1_bytes(static_cast<KeyUsage>(i), false);
             bytes.insert(bytes.end(), up.begin(), up.end());
         }
     down_.reset();

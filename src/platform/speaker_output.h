@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/sdl/game_pace.h"
+#include "platform/game_pace.h"
 #include "platform/square_wave_synth.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/sdl/game_pace.h"
+#include "platform/game_pace.h"
 
 #include <cmath>
 

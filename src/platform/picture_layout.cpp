@@ -1,4 +1,4 @@
-#include "platform/sdl/picture_layout.h"
+#include "platform/picture_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,95 @@
+#include "platform/web/browser.h"
+
+#include <emscripten.h>
+
+namespace {
+
+// clang-format off
+EM_JS(double, js_calendar_start_seconds, (), {
+    return Module.korvanex.calendarStart();
+});
+EM_ASYNC_JS(void, js_sleep_ms, (double milliseconds), {
+    await new Promise(resolve => setTimeout(resolve, Math.ceil(milliseconds)));
+});
+EM_ASYNC_JS(void, js_yield, (), {
+    await Module.korvanex.yieldToPage();
+});
+EM_ASYNC_JS(void, js_wait_for_key, (double milliseconds), {
+    await Module.korvanex.waitForKey(milliseconds);
+});
+EM_JS(int, js_recording, (), {
+    return Module.korvanex.recording ? 1 : 0;
+});
+EM_JS(void, js_note_tone, (int hz), {
+    Module.korvanex.tones.push(hz);
+});
+EM_JS(void, js_note_key_bytes, (const unsigned char* bytes, int count), {
+    for (let i = 0; i < count; ++i) Module.korvanex.keyBytes.push(HEAPU8[bytes + i]);
+});
+EM_JS(void, js_note_frame_end, (), {
+    Module.korvanex.frameEnds.push(performance.now());
+});
+EM_JS(void, js_ask_to_present, (), {
+    Module.korvanex.askToPresent();
+});
+EM_JS(void, js_store_files, (), {
+    Module.korvanex.storeFiles();
+});
+EM_JS(void, js_program_ended, (int status), {
+    Module.korvanex.programEnded(status);
+});
+// clang-format on
+
+}  // namespace
+
+namespace platform::browser {
+
+double now_ms() {
+    return emscripten_get_now();
+}
+
+double calendar_start_seconds() {
+    return js_calendar_start_seconds();
+}
+
+void sleep_ms(double milliseconds) {
+    js_sleep_ms(milliseconds);
+}
+
+void yield() {
+    js_yield();
+}
+
+void wait_for_key(double milliseconds) {
+    js_wait_for_key(milliseconds);
+}
+
+bool recording() {
+    return js_recording() != 0;
+}
+
+void note_tone(int hz) {
+    js_note_tone(hz);
+}
+
+void note_key_bytes(const std::uint8_t* bytes, int count) {
+    js_note_key_bytes(bytes, count);
+}
+
+void note_frame_end() {
+    js_note_frame_end();
+}
+
+void ask_to_present() {
+    js_ask_to_present();
+}
+
+void store_files() {
+    js_store_files();
+}
+
+void program_ended(int status) {
+    js_program_ended(status);
+}
+
+}  // namespace platform::browser

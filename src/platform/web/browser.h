@@ -1,0 +1,32 @@
+#pragma once
+// What the web machine asks of the page it runs in. The sleeps hand the page's only thread
+// back to the browser until their time is up (the game's stack is put aside meanwhile).
+
+#include <cstdint>
+
+namespace platform::browser {
+
+// Milliseconds, as finely as the browser tells them.
+double now_ms();
+// The calendar time at the start, in seconds since 1970 (the page may set it).
+double calendar_start_seconds();
+
+// Gives the thread to the page for at least this long.
+void sleep_ms(double milliseconds);
+// Gives the thread to the page for as short a time as it allows.
+void yield();
+// Gives the thread to the page until a key comes or this long has passed.
+void wait_for_key(double milliseconds);
+// Whether the page wants to know what the machine did (the browser tests ask for it).
+bool recording();
+void note_tone(int hz);
+void note_key_bytes(const std::uint8_t* bytes, int count);
+void note_frame_end();
+// The screen has changed: the page should show it at its next frame.
+void ask_to_present();
+// Copies the state files to the browser's storage.
+void store_files();
+// The program has ended with this status.
+void program_ended(int status);
+
+}  // namespace platform::browser

@@ -1,0 +1,133 @@
+#include "platform/web/web_machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/web/browser.h"
+
+namespace platform {
+
+namespace {
+// The longest the game keeps the page's thread in a loop that does not wait.
+constexpr std::int64_t yield_interval = 4'000'000;
+// A waiting screen looks at the keyboard at least this often (milliseconds).
+constexpr double idle_wait_ms = 50;
+// Less than this left of a delay is waited out on the clock: the page's timers are coarser.
+constexpr std::int64_t shortest_sleep = 1'000'000;
+// Delays at least this long are frames (or notes), which the browser tests time.
+constexpr std::int64_t frame_length = 10'000'000;
+}  // namespace
+
+WebMachine::WebMachine(MachineSetup machine_setup)
+    : Machine(std::move(machine_setup)),
+      start_ms_(browser::now_ms()),
+      calendar_start_(browser::calendar_start_seconds()) {
+    screen.on_change([this] {
+        if (show_asked_) return;
+        show_asked_ = true;
+        browser::ask_to_present();
+    });
+}
+
+std::int64_t WebMachine::now() const {
+    return static_cast<std::int64_t>((browser::now_ms() - start_ms_) * 1e6);
+}
+
+std::int64_t WebMachine::calendar_seconds() const {
+    const double game_seconds = static_cast<double>(game_now()) / 1e9;
+    return static_cast<std::int64_t>(std::floor(calendar_start_ + game_seconds));
+}
+
+void WebMachine::yield_if_due() {
+    if (now() - last_yield_ < yield_interval) return;
+    browser::yield();
+    last_yield_ = now();
+}
+
+void WebMachine::poll() {
+    deliver_keyboard_interrupts();
+    if (spinning_idle()) {
+        // A screen that waits for a key: give the page the thread until one comes.
+        browser::wait_for_key(idle_wait_ms);
+        last_yield_ = now();
+        deliver_keyboard_interrupts();
+        return;
+    }
+    yield_if_due();
+}
+
+void WebMachine::wait_until(std::int64_t deadline) {
+    for (std::int64_t left; (left = pace_.clock_time(deadline) - now()) > 0;) {
+        if (left >= shortest_sleep) {
+            browser::sleep_ms(static_cast<double>(left) / 1e6);
+            last_yield_ = now();
+        } else {
+            yield_if_due();
+        }
+    }
+}
+
+void WebMachine::delay(std::int64_t nanoseconds) {
+    if (nanoseconds > 0) {
+        note_activity();
+        wait_until(clock_.begin_delay(nanoseconds, game_now()));
+        if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
+    }
+    yield_if_due();
+    deliver_keyboard_interrupts();
+}
+
+void WebMachine::send_key_bytes(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    for (const std::uint8_t byte : bytes)
+        keyboard.receive(byte);
+    if (browser::recording()) browser::note_key_bytes(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool WebMachine::key(KeyUsage key, bool down, bool repeat, bool alt_held) {
+    const KeyboardInput::Result result = keys_.key(key, down, repeat, alt_held);
+    send_key_bytes(result.bytes);
+    return result.toggle_fullscreen;
+}
+
+void WebMachine::release_keys() {
+    send_key_bytes(keys_.release_all());
+}
+
+void WebMachine::start_sound() {
+    if (sound_on_) return;
+    sound_on_ = true;
+    // A tone that sounds already goes on from here.
+    const std::int64_t t = now();
+    speaker_output_.change(clock_.stamp(pace_.game_time(t)), speaker.frequency(), t);
+}
+
+const float* WebMachine::render_sound(int count) {
+    samples_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    speaker_output_.fill(samples_.data(), count, now());
+    return samples_.data();
+}
+
+void WebMachine::on_tone(int hz, double frequency) {
+    if (sound_on_) {
+        const std::int64_t t = now();
+        speaker_output_.change(clock_.stamp(pace_.game_time(t)), frequency, t);
+    }
+    if (browser::recording()) browser::note_tone(hz);
+}
+
+void WebMachine::on_console(std::string_view text) {
+    // Console text in text mode also reaches the browser's console (the closing line at EXIT).
+    if (screen.mode() != ScreenMode::text) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void WebMachine::on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
+                               bool written) {
+    // The file has been renamed into place: now it can be stored.
+    if (written) browser::store_files();
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The web machine: the game in a browser page, on the page's only thread. The game's stack is
+// put aside whenever it waits (in a delay, or on a screen that waits for a key), and the page
+// then draws the screen, takes the keys and feeds the sound; it never keeps the thread for
+// more than a few milliseconds.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/deadline_clock.h"
+#include "platform/game_pace.h"
+#include "platform/keyboard_input.h"
+#include "platform/machine.h"
+#include "platform/speaker_output.h"
+
+namespace platform {
+
+class WebMachine : public Machine {
+  public:
+    explicit WebMachine(MachineSetup setup);
+
+    // The browser's clock, since the machine started.
+    std::int64_t now() const override;
+    // The game's time: the browser's clock at the sound device's pace.
+    std::int64_t game_now() const { return pace_.game_time(now()); }
+    std::int64_t calendar_seconds() const override;
+    void poll() override;
+    void delay(std::int64_t nanoseconds) override;
+
+    // The page's side, called while the game waits.
+    // A key of the browser's keyboard; whether it asks for fullscreen on or off.
+    bool key(KeyUsage key, bool down, bool repeat, bool alt_held);
+    // The page lost the focus: every key still down goes up.
+    void release_keys();
+    // Sound starts (the browser allows it only after a key or a click).
+    void start_sound();
+    // The speaker's next `count` samples at SpeakerOutput::sample_rate.
+    const float* render_sound(int count);
+    // The page takes the screen to show it; the next change asks it again.
+    void screen_taken() { show_asked_ = false; }
+
+  protected:
+    void on_tone(int hz, double frequency) override;
+    void on_console(std::string_view text) override;
+    void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
+                       bool written) override;
+
+  private:
+    // Waits until the game time `deadline`, giving the thread to the page meanwhile.
+    void wait_until(std::int64_t deadline);
+    void yield_if_due();
+    void send_key_bytes(const std::vector<std::uint8_t>& bytes);
+
+    const double start_ms_;
+    const double calendar_start_;
+    GamePace pace_;
+    DeadlineClock clock_;
+    std::int64_t last_yield_ = 0;
+    KeyboardInput keys_;
+    SpeakerOutput speaker_output_{pace_};
+    bool sound_on_ = false;
+    bool show_asked_ = false;
+    std::vector<float> samples_;
+};
+
+}  // namespace platform

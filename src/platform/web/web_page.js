@@ -1,0 +1,258 @@
+// The page's side of the web machine: the state files in the browser's storage, the keyboard,
+// the screen on the canvas, and the speaker through the browser's audio.
+Module.korvanex = (() => {
+  const params = new URLSearchParams(location.search);
+  const k = {
+    // The browser tests ask for a record of the tones, key bytes and frame ends.
+    recording: params.has('record'),
+    tones: [],
+    keyBytes: [],
+    frameEnds: [],
+    soundLatencies: [],  // seconds
+    ready: false,
+    waiting: false,  // the game waits for a key
+    wake: null,
+    pictures: 0,
+    exitStatus: null,
+    storing: false,
+    storeAgain: false,
+    stores: 0,
+    sound: 'off',
+  };
+
+  // The calendar time at the start; the tests set it to play the simulator's game.
+  k.calendarStart = () => {
+    k.startedAt = performance.now();  // when the machine started
+    const clock = Number(params.get('clock'));
+    return params.has('clock') && Number.isFinite(clock) ? clock : Date.now() / 1000;
+  };
+
+  // A message to ourselves comes back sooner than the shortest timer.
+  const channel = new MessageChannel();
+  const yielded = [];
+  channel.port1.onmessage = () => yielded.shift()();
+  k.yieldToPage = () => new Promise(resolve => {
+    yielded.push(resolve);
+    channel.port2.postMessage(0);
+  });
+
+  k.waitForKey = milliseconds => new Promise(resolve => {
+    k.waiting = true;
+    const done = () => {
+      clearTimeout(timer);
+      k.wake = null;
+      k.waiting = false;
+      resolve();
+    };
+    const timer = setTimeout(done, milliseconds);
+    k.wake = done;
+  });
+
+  // One copy to the browser's storage at a time; a write meanwhile asks for another.
+  k.storeFiles = () => {
+    if (k.storing) {
+      k.storeAgain = true;
+      return;
+    }
+    k.storing = true;
+    FS.syncfs(false, error => {
+      k.storing = false;
+      if (error) console.warn('korvanex: could not store the files: ' + error);
+      else ++k.stores;
+      if (k.storeAgain) {
+        k.storeAgain = false;
+        k.storeFiles();
+      }
+    });
+  };
+
+  k.programEnded = status => {
+    k.exitStatus = status;
+    const ended = document.getElementById('ended');
+    if (ended) ended.hidden = false;
+  };
+
+  // Should the program fail to load or start, the page says so where it said it was loading.
+  Module.onAbort = what => {
+    const loading = document.getElementById('loading');
+    if (!loading) return;
+    loading.textContent = 'KORVANEX could not start: ' + what;
+    loading.className = 'failed';
+  };
+
+  // The state files live in the browser's storage, loaded before the game starts.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    FS.mkdir('/korvanex');
+    FS.mount(IDBFS, {}, '/korvanex');
+    addRunDependency('korvanex-storage');
+    FS.syncfs(true, error => {
+      if (error) console.warn('korvanex: could not load the files: ' + error);
+      removeRunDependency('korvanex-storage');
+    });
+  });
+
+  // The screen: the machine scales the picture to its 4:3 place on the canvas by the crisp rule
+  // and says which rows changed; the canvas, as large as its box in real pixels, takes those.
+  // The rest of the canvas stays black.
+  let canvas = null;
+  let presentAsked = false;
+
+  const present = () => {
+    presentAsked = false;
+    const box = canvas.getBoundingClientRect();
+    const scale = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(box.width * scale));
+    const height = Math.max(1, Math.round(box.height * scale));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const update = Module._korvanex_picture(width, height) >> 2;
+    const [pixels, x, y, w, h, top, bottom, left, right] = HEAP32.subarray(update, update + 9);
+    k.place = [x, y, w, h];
+    if (bottom <= top || right <= left) return;
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
+    canvas.getContext('2d', {alpha: false})
+        .putImageData(image, x, y, left, top, right - left, bottom - top);
+    ++k.pictures;
+    if (k.pictures === 1) {
+      k.firstPictureAt = performance.now();
+      const loading = document.getElementById('loading');
+      if (loading) loading.hidden = true;
+    }
+  };
+  // The machine asks for this when the screen has changed; so does a change of the page's size.
+  k.askToPresent = () => {
+    if (presentAsked || !canvas) return;
+    presentAsked = true;
+    requestAnimationFrame(present);
+  };
+  // The speaker: the machine renders its samples, an audio worklet plays them from a short
+  // queue that it asks to be topped up (or, without worklets, the old script node pulls them).
+  // The queue is topped up a block at a time whenever it runs below its low water mark: a tone
+  // is heard within about (low water + block) samples plus the device's own latency.
+  const lowWater = 1024, block = 512;
+  const workletSource = `
+    class KorvanexSpeaker extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.blocks = [];
+        this.offset = 0;
+        this.queued = 0;
+        this.asked = 0;
+        this.starved = 0;  // samples of silence for want of a block, once the first came
+        this.port.onmessage = event => {
+          this.blocks.push(event.data);
+          this.fed = true;
+          this.queued += event.data.length;
+          this.asked -= event.data.length;
+        };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.blocks.length) {
+          const block = this.blocks[0];
+          const n = Math.min(out.length - i, block.length - this.offset);
+          out.set(block.subarray(this.offset, this.offset + n), i);
+          i += n;
+          this.offset += n;
+          this.queued -= n;
+          if (this.offset === block.length) {
+            this.blocks.shift();
+            this.offset = 0;
+          }
+        }
+        out.fill(0, i);
+        if (this.fed) this.starved += out.length - i;
+        if (this.queued + this.asked < ${lowWater}) {
+          this.port.postMessage(
+              {count: ${block}, queued: this.queued + this.asked, starved: this.starved});
+          this.asked += ${block};
+        }
+        return true;
+      }
+    }
+    registerProcessor('korvanex-speaker', KorvanexSpeaker);`;
+
+  let audio = null;
+  const render = count => {
+    const samples = Module._korvanex_render_sound(count) >> 2;
+    return HEAPF32.slice(samples, samples + count);
+  };
+  const scriptNode = () => {
+    const node = audio.createScriptProcessor(1024, 0, 1);
+    node.onaudioprocess = event => event.outputBuffer.getChannelData(0).set(render(1024));
+    node.connect(audio.destination);
+    k.sound = 'script';
+  };
+  const startSound = () => {
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume();
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = new Context({sampleRate: 48000, latencyHint: 'interactive'});
+    Module._korvanex_start_sound();
+    if (!audio.audioWorklet) {
+      scriptNode();
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([workletSource], {type: 'text/javascript'}));
+    audio.audioWorklet.addModule(url).then(() => {
+      const node = new AudioWorkletNode(
+          audio, 'korvanex-speaker', {numberOfInputs: 0, outputChannelCount: [1]});
+      node.port.onmessage = event => {
+        const samples = render(event.data.count);
+        k.soundStarved = event.data.starved;
+        // How long the samples just made wait before they sound: the benchmark's latency.
+        k.soundLatencies.push(
+            (event.data.queued + event.data.count) / audio.sampleRate +
+            (audio.baseLatency || 0) + (audio.outputLatency || 0));
+        if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
+        node.port.postMessage(samples, [samples.buffer]);
+      };
+      node.connect(audio.destination);
+      k.sound = 'worklet';
+    }, scriptNode);
+  };
+
+  const toggleFullscreen = () => {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else canvas.parentElement.requestFullscreen().catch(() => {});
+  };
+
+  const onKey = (event, down) => {
+    const usage = Module.korvanexKeyUsages[event.code];
+    if (usage === undefined || event.metaKey) return;
+    event.preventDefault();
+    if (!k.ready) return;
+    startSound();
+    if (Module._korvanex_key(usage, down, event.repeat, event.altKey)) toggleFullscreen();
+    if (k.wake) k.wake();
+  };
+  const releaseKeys = () => {
+    if (!k.ready) return;
+    Module._korvanex_release_keys();
+    if (k.wake) k.wake();
+  };
+
+  Module.onRuntimeInitialized = () => {
+    canvas = document.getElementById('screen');
+    window.addEventListener('keydown', event => onKey(event, true), true);
+    window.addEventListener('keyup', event => onKey(event, false), true);
+    window.addEventListener('blur', releaseKeys);
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden) releaseKeys();
+    });
+    window.addEventListener('mousedown', () => k.ready && startSound());
+    window.addEventListener('touchstart', () => k.ready && startSound());
+    window.addEventListener('resize', k.askToPresent);
+    document.addEventListener('fullscreenchange', k.askToPresent);
+    k.ready = true;
+    k.askToPresent();
+  };
+  return k;
+})();

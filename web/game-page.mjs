@@ -1,0 +1,162 @@
+// The page in the system's headless Chromium, for the browser tests and the benchmark: the
+// server started and ended by its process id, the browser on a profile of its own, and each
+// page watched for errors and for requests beyond its three files.
+import {spawn} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const webBuild = resolve(process.env.KORVANEX_WEB_BUILD || join(here, '..', 'build-web'));
+export const chromium = process.env.KORVANEX_CHROMIUM || '/usr/bin/chromium';
+export const pageFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
+
+// Resolves with `what` or rejects after `milliseconds`.
+export function within(milliseconds, what, description) {
+  let timer;
+  return Promise.race([
+    what,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`timed out after ${milliseconds} ms: ${description}`)),
+                         milliseconds);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+export const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
+
+// The server on a free port: {url, stop()}.
+export async function startServer(directory = webBuild) {
+  const server = spawn(process.execPath,
+                       [join(here, 'serve.mjs'), directory, '0', '--until-stdin-ends'],
+                       {stdio: ['pipe', 'pipe', 'inherit']});
+  const url = await within(10000, new Promise((resolveUrl, reject) => {
+    let seen = '';
+    server.stdout.on('data', chunk => {
+      seen += chunk;
+      const match = seen.match(/serving (\S+)/);
+      if (match) resolveUrl(match[1]);
+    });
+    server.on('exit', code => reject(new Error(`the server ended with ${code}`)));
+  }), 'the server to listen');
+  return {
+    url,
+    stop() {
+      try {
+        process.kill(server.pid);
+      } catch {}
+    },
+  };
+}
+
+export function newProfile() {
+  return mkdtempSync(join(tmpdir(), 'korvanex-profile-'));
+}
+
+export function removeProfile(profile) {
+  rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+}
+
+// Chromium without a network of its own: it asks nothing of anyone but our server.
+export async function launchBrowser(profile) {
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-dev-shm-usage',
+    `--user-data-dir=${profile}`, '--window-size=1024,800',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args,
+    defaultViewport: {width: 1024, height: 800},
+    protocolTimeout: 30000,
+  });
+}
+
+// Opens the game; `query` such as "record&clock=1000000000", in a page of the given size (or
+// the browser's). The page's problems are
+// collected in `problems`: errors, failed requests and requests beyond the page's files.
+export async function openGame(browser, server, query = '', viewport = null) {
+  const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
+  const problems = [];
+  const requests = [];
+  page.on('pageerror', error => problems.push(`page error: ${error.message}`));
+  page.on('console', message => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('requestfailed', request => problems.push(`failed request: ${request.url()}`));
+  page.on('request', request => {
+    const url = new URL(request.url());
+    if (url.protocol === 'blob:' || url.protocol === 'data:') return;
+    requests.push(url.pathname);
+    if (url.origin !== new URL(server.url).origin || !pageFiles.includes(url.pathname))
+      problems.push(`unexpected request: ${request.url()}`);
+  });
+  await page.goto(`${server.url}korvanex.html${query ? '?' + query : ''}`,
+                  {waitUntil: 'load', timeout: 20000});
+  return {page, problems, requests};
+}
+
+// Waits until the page holds a picture of the game.
+export async function waitForPicture(page, timeout = 20000) {
+  await page.waitForFunction(() => Module.korvanex && Module.korvanex.pictures > 0,
+                             {timeout, polling: 20});
+}
+
+// Waits until the game waits for a key, its screen unchanged over a few looks.
+export async function waitForKeyWait(page, timeout = 60000) {
+  await page.evaluate(() => Module.korvanex.stillLooks = 0);
+  await page.waitForFunction(() => {
+    const k = Module.korvanex;
+    if (!k.waiting || k.pictures !== k.seenPictures) {
+      k.seenPictures = k.pictures;
+      k.stillLooks = 0;
+      return false;
+    }
+    return ++k.stillLooks >= 3;
+  }, {timeout, polling: 50});
+}
+
+// Presses and lets go of a key, as the simulator's "tap" does.
+export async function tap(page, key) {
+  await page.keyboard.down(key);
+  await sleep(100);
+  await page.keyboard.up(key);
+}
+
+// The simulator's key names as the page's keyboard has them.
+export const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DOWN: 'ArrowDown'};
+// From the start to the main menu: the speed screen, the logo screen; then the intro.
+export const toMenu = ['ENTER', 'ENTER'];
+
+// The first key on the speed screen, each of the others once the game waits for a key.
+export async function typeWhereTheGameWaits(page, keys) {
+  await waitForPicture(page);
+  await sleep(300);
+  for (const [i, key] of keys.entries()) {
+    if (i > 0) await waitForKeyWait(page);
+    await tap(page, pageKeys[key]);
+  }
+}
+
+// The longest run of consecutive delays, by their ends, that last about `period` each.
+export function longestRunOfFrames(ends, period) {
+  let run = [], longest = [];
+  for (let i = 1; i < ends.length; ++i) {
+    const length = ends[i] - ends[i - 1];
+    if (length > period * 0.5 && length < period * 1.5) {
+      if (!run.length) run.push(ends[i - 1]);
+      run.push(ends[i]);
+    } else {
+      run = [];
+    }
+    if (run.length > longest.length) longest = run;
+  }
+  return longest;
+}
