@@ -1,7 +1,7 @@
 // The real machine as a player's desktop sees it. Run it under Xvfb at 960 x 720 without a
 // graphics card to see a player's figures:
 //
-//   real_machine_bench [SECONDS] [delay|frames|idle|hidden|sound|record]
+//   real_machine_bench [SECONDS] [delay|frames|idle|hidden|pad|sound|record]
 //
 //   delay   how late viive(400) returns against its deadline, whether the game clock drifts,
 //           and the speed detection's count of one-unit delays
@@ -9,6 +9,7 @@
 //           its memory and threads
 //   idle    the same on a screen that waits for a key (target 0.3 %)
 //   hidden  play with the window hidden (target 0.3 %)
+//   pad     play with a (virtual) pad plugged in (target 2 %)
 //   sound   how long a tone takes from `sound` to the audio callback's output (target: 99th
 //           percentile under 30 ms; needs a sound device, SDL_AUDIODRIVER=dummy will do)
 //   record  frame lengths in the sound recorded by SDL's disk audio driver: exact to the
@@ -104,9 +105,20 @@ RealGameOptions quitting_after(double seconds) {
     return options;
 }
 
+// A virtual pad, plugged in for good: its buttons are heard only by looking at it.
+void plug_in_pad() {
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    if (const int index = SDL_JoystickAttachVirtualEx(&pad); index < 0 || !SDL_JoystickOpen(index))
+        std::printf("no virtual pad: %s\n", SDL_GetError());
+}
+
 // Processor use of the whole process while `program` runs for `seconds` in the window.
 void measure_processor(const char* what, double seconds, std::function<void()> program,
-                       double target, bool hide = false) {
+                       double target, bool hide = false, bool pad = false) {
     RealGameOptions options = quitting_after(seconds);
     options.program = std::move(program);
     options.data_directory = KORVANEX_SOURCE_DATA_DIR;
@@ -115,6 +127,7 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
     const auto quit_later = options.started;
     options.started = [&](std::uint32_t window) {
         if (hide) SDL_HideWindow(SDL_GetWindowFromID(window));
+        if (pad) plug_in_pad();
         // Let the start settle (the window's first pictures, the program's set-up).
         SDL_Delay(500);
         start_cpu = processor_seconds();
@@ -273,6 +286,8 @@ int main(int argc, char** argv) {
         measure_processor("a screen waiting for a key", seconds, waiting_screen, 0.3);
     if (wanted("hidden"))
         measure_processor("play with the window hidden", seconds, frame_loop, 0.3, true);
+    if (wanted("pad"))
+        measure_processor("play with a pad plugged in", seconds, frame_loop, 2, false, true);
     if (wanted("sound")) measure_sound_latency(seconds);
     if (only == "record") measure_recorded_frames(seconds);
     return 0;

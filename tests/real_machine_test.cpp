@@ -27,6 +27,7 @@
 #include "platform/picture_layout.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/key_usage.h"
@@ -411,13 +412,13 @@ struct DeviceRun {
     double final_rate = 0;
 };
 
-DeviceRun play_against_device(double device_speed, double seconds) {
+DeviceRun play_against_device(double device_speed, double seconds,
+                              int frames = platform::Audio::frames_per_callback) {
     platform::GamePace pace;
     platform::DeadlineClock clock;
     platform::SpeakerOutput output(pace);
     output.measure_latency();
     DeviceRun run;
-    constexpr int frames = 480;
     const double callback_period =
         frames * 1e9 / platform::SpeakerOutput::sample_rate / device_speed;
     std::vector<float> block(frames);
@@ -479,6 +480,20 @@ TEST(RealSpeaker, FrameLengthsAreExactToTheSampleAndTheSoundKeepsUpWithAnyDevice
         EXPECT_LT(latencies[latencies.size() * 99 / 100], 30'000'000)
             << "device speed " << device_speed;
         EXPECT_LT(latencies.back(), 40'000'000) << "device speed " << device_speed;
+    }
+}
+
+TEST(RealSpeaker, TheHiddenWindowsLongerCallbacksKeepFrameLengthsExact) {
+    for (const double device_speed : {1.0, 0.99, 1.01}) {
+        const DeviceRun run =
+            play_against_device(device_speed, 60, platform::Audio::frames_per_unwatched_callback);
+        const std::vector<std::int64_t> starts = onsets(run.samples);
+        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
+        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
+                << "device speed " << device_speed << ", tone " << i;
+        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
     }
 }
 

@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,6 +36,42 @@ constexpr int longest_wait_ms = 250;
 constexpr Uint32 screen_changed_event = SDL_USEREVENT;
 constexpr Uint32 game_ended_event = SDL_USEREVENT + 1;
 constexpr Uint32 sound_wanted_event = SDL_USEREVENT + 2;
+
+// While a joystick is plugged in, SDL's own wait looks at it every millisecond; the window's
+// thread looks at the pads this often instead, woken early by the game's own announcements.
+constexpr auto pad_look_interval = std::chrono::milliseconds(10);
+
+// What the game's thread announces to the window's thread also rings here, for the wait
+// that does not go through SDL.
+class Doorbell {
+  public:
+    void ring() {
+        {
+            std::lock_guard guard(lock_);
+            rung_ = true;
+        }
+        bell_.notify_one();
+    }
+    void wait_for(std::chrono::milliseconds longest) {
+        std::unique_lock lock(lock_);
+        bell_.wait_for(lock, longest, [&] { return rung_; });
+        rung_ = false;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable bell_;
+    bool rung_ = false;
+};
+
+Doorbell doorbell;
+
+void announce(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+    doorbell.ring();
+}
 
 struct SdlSession {
     bool ok;
@@ -191,20 +230,16 @@ int run_real_game(const RealGameOptions& options) {
     machine.attach_tap(options.tap);
     platform::SpeakerOutput speaker(machine.pace(), options.volume);
     if (options.sound_latencies) speaker.measure_latency();
-    platform::SoundDevice sound(machine, speaker, [] {
-        SDL_Event wanted{};
-        wanted.type = sound_wanted_event;
-        SDL_PushEvent(&wanted);
-    });
+    platform::SoundDevice sound(machine, speaker, [] { announce(sound_wanted_event); });
     sound.start();
 
-    // One event at a time tells the hardware's thread that the screen has changed.
+    // One event at a time tells the hardware's thread that the screen has changed; none while
+    // the window is hidden, which shows the latest picture once it shows again.
     std::atomic<bool> change_announced{false};
-    machine.screen.on_change([&change_announced] {
-        if (change_announced.exchange(true)) return;
-        SDL_Event changed{};
-        changed.type = screen_changed_event;
-        SDL_PushEvent(&changed);
+    std::atomic<bool> window_shown{true};
+    machine.screen.on_change([&change_announced, &window_shown] {
+        if (!window_shown.load() || change_announced.exchange(true)) return;
+        announce(screen_changed_event);
     });
 
     std::atomic<bool> finished{false};
@@ -215,9 +250,7 @@ int run_real_game(const RealGameOptions& options) {
         game = GameState{};
         status = machine.run(program).value_or(0);
         finished.store(true);
-        SDL_Event ended{};
-        ended.type = game_ended_event;
-        SDL_PushEvent(&ended);
+        announce(game_ended_event);
     });
     // Pads plugged in now and later announce themselves with events.
     Gamepads gamepads;
@@ -232,12 +265,18 @@ int run_real_game(const RealGameOptions& options) {
     bool quit = false;
     while (!finished.load() && !quit) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
+        if (SDL_NumJoysticks() > 0) {
+            doorbell.wait_for(pad_look_interval);
+            while (SDL_PollEvent(&event))
+                quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
+        } else if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
             do
                 quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
             while (SDL_PollEvent(&event));
         }
         change_announced.store(false);
+        window_shown.store(display->visible());
+        sound.set_watched(display->visible());
         sound.look_after();
         const std::uint64_t version = machine.screen.version();
         if (version != shown && display->visible()) {

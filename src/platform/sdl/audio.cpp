@@ -4,20 +4,20 @@
 
 namespace platform {
 
-Audio::Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock)
+Audio::Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock, int frames)
     : speaker_(speaker), clock_(std::move(clock)) {
     SDL_AudioSpec want{};
     want.freq = SpeakerOutput::sample_rate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = frames_per_callback;
+    want.samples = static_cast<Uint16>(frames);
     want.callback = &Audio::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) throw AudioError(std::string("no sound device: ") + SDL_GetError());
     channels_ = have.channels;
-    mono_.resize(frames_per_callback * 4);
+    mono_.resize(static_cast<std::size_t>(have.samples) * 4);
     SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The sound device: the speaker's wave at 48000 Hz, 10 ms a callback.
+// The sound device: the speaker's wave at 48000 Hz, 10 ms a callback while the window is
+// watched; a longer one while it is hidden, when nobody sees what a tone should go with.
 
 #include <SDL.h>
 
@@ -19,9 +20,11 @@ class AudioError : public std::runtime_error {
 class Audio {
   public:
     static constexpr int frames_per_callback = 480;
+    static constexpr int frames_per_unwatched_callback = 4096;
 
     // Starts the device, or throws AudioError with the reason. `clock` is the machine's time.
-    Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock);
+    Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock,
+          int frames = frames_per_callback);
     ~Audio();
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;

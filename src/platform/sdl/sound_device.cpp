@@ -14,7 +14,10 @@ SoundDevice::~SoundDevice() {
 bool SoundDevice::open() {
     try {
         speaker_.restart();
-        audio_ = std::make_unique<Audio>(speaker_, [this] { return machine_.now(); });
+        audio_.reset();
+        audio_ = std::make_unique<Audio>(
+            speaker_, [this] { return machine_.now(); },
+            watched_ ? Audio::frames_per_callback : Audio::frames_per_unwatched_callback);
         return true;
     } catch (const AudioError& error) {
         std::cerr << "korvanex: " << error.what() << "; playing silently\n";
@@ -33,6 +36,12 @@ bool SoundDevice::start() {
         if (resting_.load() && !wake_announced_.exchange(true)) wake_();
     });
     return true;
+}
+
+void SoundDevice::set_watched(bool watched) {
+    if (watched == watched_) return;
+    watched_ = watched;
+    if (audio_) open();
 }
 
 void SoundDevice::look_after() {

@@ -31,6 +31,9 @@ class SoundDevice {
     // The hardware's thread, now and then: lets the device rest, or wakes it.
     void look_after();
     void stop() { audio_.reset(); }
+    // While nobody watches the window the device may take longer between callbacks: fewer
+    // wake-ups, and a later tone nobody can see is late. Reopens a device that is open.
+    void set_watched(bool watched);
 
   private:
     bool open();
@@ -41,6 +44,7 @@ class SoundDevice {
     std::unique_ptr<Audio> audio_;
     std::atomic<bool> resting_{false};
     std::atomic<bool> wake_announced_{false};
+    bool watched_ = true;
 };
 
 }  // namespace platform
