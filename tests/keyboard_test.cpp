@@ -7,11 +7,15 @@
 
 namespace {
 
-// Sends bytes from the keyboard and lets one poll deliver them.
+// Sends bytes from the keyboard, lets one poll deliver them, and the program read the table.
 void send(TestMachine& t, std::initializer_list<std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes)
         t.machine.keyboard.receive(byte);
-    t.run([] { platform::poll(); });
+    t.run([] {
+        platform::poll();
+        for (int entry = 0; entry < 128; ++entry)
+            platform::key_table_read(entry);
+    });
 }
 
 TEST(KeyTable, MakeCodesSetAndBreakCodesClearTheirEntry) {
@@ -117,11 +121,40 @@ TEST(KeyTable, APressAndItsReleaseAtOneMomentAreSeenAtTwoPollPoints) {
         for (std::size_t poll = 0; poll < c.after_each_poll.size(); ++poll) {
             m.run([] { platform::poll(); });
             const auto [entry, value] = c.after_each_poll[poll];
+            m.run([entry = entry] { platform::key_table_read(entry); });
             EXPECT_EQ(game.keybuffer[static_cast<std::size_t>(entry)], value)
                 << c.what << ", after poll " << poll + 1;
         }
         EXPECT_FALSE(m.machine.keyboard.has_pending()) << c.what;
     }
+}
+
+TEST(KeyTable, AReleaseWaitsUntilItsPressWasReadOrTheWaitIsLong) {
+    // A tap whose press and release arrive together while the program reads another key first:
+    // the press is still there when the program comes to read its own entry.
+    TestMachine t;
+    t.run([] { setkeyhandler(); });
+    for (const std::uint8_t byte : Bytes{0x1C, 0x9C, 0x39})
+        t.machine.keyboard.receive(byte);
+    bool enter_seen = false;
+    t.run([&] {
+        key_down(scan::left);
+        enter_seen = key_down(scan::enter);
+    });
+    EXPECT_TRUE(enter_seen) << "a tap was lost while another key was read";
+    EXPECT_EQ(game.keybuffer[57], 0) << "a byte after the waiting release came before it";
+    // Once the press was read, the release goes at the next poll, and what came after it.
+    t.run([] { key_down(scan::left); });
+    EXPECT_EQ(game.keybuffer[28], 0);
+    EXPECT_EQ(game.keybuffer[57], 1);
+    // A press that nobody reads lets its release go after a while.
+    for (const std::uint8_t byte : Bytes{0x2C, 0xAC})
+        t.machine.keyboard.receive(byte);
+    t.run([] {
+        for (std::uint64_t i = 0; i <= platform::Machine::longest_release_hold; ++i)
+            key_down(scan::left);
+    });
+    EXPECT_EQ(game.keybuffer[44], 0) << "an unread press held its release for ever";
 }
 
 }  // namespace

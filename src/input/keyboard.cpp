@@ -37,5 +37,7 @@ std::int32_t resetkeyhandler() {
 
 bool key_down(int scan_code) {
     platform::poll();
-    return game.keybuffer[static_cast<std::size_t>(scan_code)] != 0;
+    const bool down = game.keybuffer[static_cast<std::size_t>(scan_code)] != 0;
+    platform::key_table_read(scan_code);
+    return down;
 }

@@ -54,12 +54,14 @@ std::optional<int> Machine::run(const std::function<void()>& program) {
 }
 
 void Machine::poll_point() {
+    ++points_;
     if (tap_) tap_->before_point(*this, PointKind::poll, 0);
     poll();
     if (tap_) tap_->after_point(*this, PointKind::poll);
 }
 
 void Machine::delay_point(std::int64_t nanoseconds) {
+    ++points_;
     if (tap_) nanoseconds = tap_->before_point(*this, PointKind::delay, nanoseconds);
     delay(nanoseconds);
     if (tap_) tap_->after_point(*this, PointKind::delay);
@@ -71,22 +73,31 @@ std::int64_t Machine::read_calendar() {
 }
 
 void Machine::deliver_keyboard_interrupts() {
-    // A key's release waits for the next poll point when its press came at this one, so that
-    // every press is seen by at least one read of the key table, however short the tap.
-    std::bitset<128> pressed_here;
     for (;;) {
         const std::optional<std::uint8_t> key = keyboard.next_key_byte();
-        if (!key || (*key >= 0x80 && pressed_here[*key & 0x7F])) return;
+        if (!key) return;
+        const std::size_t entry = *key & 0x7F;
+        if (*key >= 0x80 && unread_press_[entry] &&
+            points_ - pressed_at_[entry] < longest_release_hold)
+            return;  // this byte, and every one after it, waits
         if (!keyboard.latch_next()) return;
         const std::uint8_t byte = keyboard.data_port();
-        if (byte < 0x80) pressed_here[byte] = true;
+        if (byte == *key) {
+            unread_press_[entry] = byte < 0x80;
+            pressed_at_[entry] = points_;
+        }
         note_activity();
-        if (tap_) tap_->key_delivered(*this, keyboard.data_port());
+        if (tap_) tap_->key_delivered(*this, byte);
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
     }
 }
 
+void Machine::note_key_read(int scan_code) {
+    unread_press_[static_cast<std::size_t>(scan_code) & 0x7F] = false;
+}
+
 bool Machine::spinning_idle() {
+    if (keyboard.has_pending()) return false;  // a release that waits for its press to be read
     if (tap_ && tap_->knows_the_next_key()) return false;
     const std::uint64_t version = screen.version();
     if (activity_ != activity_seen_ || version != screen_version_seen_) {

@@ -4,6 +4,7 @@
 // headless on a virtual clock. The game's code never knows which one it runs on.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,8 +75,14 @@ class Machine {
                            bool written);
     void report_exit(int status);
 
-    // Calls the routine of interrupt vector 9 once for every byte the keyboard sent.
+    // Calls the routine of interrupt vector 9 once for every byte the keyboard sent. A key's
+    // release waits while its press has not been read from the key table (for at most
+    // `longest_release_hold` poll points), so that every press is seen by a read of its own
+    // entry, however short the tap and however late the program came to look.
     void deliver_keyboard_interrupts();
+    // The program has read the key table's entry for this scan code.
+    void note_key_read(int scan_code);
+    static constexpr std::uint64_t longest_release_hold = 64;
     std::uint8_t* allocate(std::size_t bytes);
 
     const MachineSetup setup;
@@ -112,6 +119,9 @@ class Machine {
     std::uint64_t activity_seen_ = 0;
     std::uint64_t screen_version_seen_ = 0;
     int idle_polls_ = 0;
+    std::uint64_t points_ = 0;  // poll points passed, the same count on every machine
+    std::bitset<128> unread_press_;
+    std::array<std::uint64_t, 128> pressed_at_{};
 };
 
 // The machine the program is running on.

@@ -48,6 +48,10 @@ void poll() {
     machine().poll_point();
 }
 
+void key_table_read(int scan_code) {
+    machine().note_key_read(scan_code);
+}
+
 void delay_units(std::int32_t units) {
     if (units <= 0) return;
     machine().delay_point(units * nanoseconds_per_unit);

@@ -24,6 +24,8 @@ InterruptVector wrap_interrupt_routine(InterruptRoutine routine);
 
 // Every read of the key table starts here: pending keyboard interrupts run, the clock moves.
 void poll();
+// And ends here, naming the entry read: a key's release waits until its press has been read.
+void key_table_read(int scan_code);
 // Busy-waits the given number of 100-microsecond units; nothing for 0 or less.
 void delay_units(std::int32_t units);
 
