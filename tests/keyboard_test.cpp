@@ -83,8 +83,10 @@ TEST(KeyTable, WithoutTheHandlerKeysGoToTheSystemsService) {
         setkeyhandler();
         resetkeyhandler();
     });
-    t.machine.keyboard.receive(0x15);  // Y
-    t.machine.keyboard.receive(0x95);
+    // Shift, Ctrl (the right one too) and Caps Lock alone give no key; Y does.
+    for (const std::uint8_t byte :
+         Bytes{0x2A, 0xAA, 0xE0, 0x1D, 0xE0, 0x9D, 0x3A, 0xBA, 0x15, 0x95})
+        t.machine.keyboard.receive(byte);
     int key = 0;
     t.run([&] { key = platform::getkey(); });
     EXPECT_EQ(key, 0x15);

@@ -13,10 +13,28 @@ namespace {
 
 Machine* running = nullptr;
 
+// The shifts and locks (Ctrl, the Shifts, Alt, Caps, Num and Scroll Lock) change what the
+// other keys mean; the system's key service gives no key for them alone.
+bool shift_or_lock(std::uint8_t make_code) {
+    switch (make_code) {
+        case 0x1D:
+        case 0x2A:
+        case 0x36:
+        case 0x38:
+        case 0x3A:
+        case 0x45:
+        case 0x46:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The system's keyboard handler: it keeps make codes for the keyboard service.
 void system_keyboard_handler() {
     const std::uint8_t byte = inportb(0x60);
-    if (byte < 0x80 && byte != 0) machine().keyboard.buffer_system_key(byte);
+    if (byte < 0x80 && byte != 0 && !shift_or_lock(byte))
+        machine().keyboard.buffer_system_key(byte);
     outportb(0x20, 0x20);
 }
 
