@@ -687,6 +687,19 @@ TEST_F(RealGame, ATapWithinOneEventBatchIsStillSeen) {
     EXPECT_EQ(run_real_game(options), 42) << "the press was lost behind its release";
 }
 
+// A pad of SDL's own, plugged in, with every button and axis; nullptr when SDL has none.
+SDL_Joystick* plug_in_virtual_pad() {
+    // The dummy driver's window never has the focus, without which pads are not heard.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&pad);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
 TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     RealGameOptions options;
     options.program = [] {
@@ -700,16 +713,7 @@ TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     };
     std::thread player;
     options.started = [&](std::uint32_t) {
-        // The dummy driver's window never has the focus, without which pads are not heard.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc pad{};
-        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
-        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&pad);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        SDL_Joystick* joystick = plug_in_virtual_pad();
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
         player = std::thread([joystick] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // plugged in
@@ -739,15 +743,7 @@ TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
     };
     std::thread player;
     options.started = [&](std::uint32_t) {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc pad{};
-        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
-        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&pad);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        SDL_Joystick* joystick = plug_in_virtual_pad();
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
         player = std::thread([joystick] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
