@@ -24,7 +24,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +81,53 @@ void frame_loop() {
     }
 }
 
+// Each thread's processor time so far (nanoseconds) and its name, by thread id: a thread's own
+// processor clock is readable from any thread of the process.
+struct ThreadTime {
+    std::string name;
+    std::int64_t nanoseconds = 0;
+    long sleeps = 0;  // times it slept (each one ends in a wake-up)
+};
+std::map<long, ThreadTime> thread_times() {
+    std::map<long, ThreadTime> times;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const long tid = std::atol(entry.path().filename().c_str());
+        std::ifstream comm(entry.path() / "comm");
+        ThreadTime time;
+        std::getline(comm, time.name);
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                time.sleeps = std::atol(line.c_str() + line.find(':') + 1);
+        const clockid_t clock = static_cast<clockid_t>((~tid << 3) | 6);  // the thread's own
+        timespec spent{};
+        if (clock_gettime(clock, &spent) != 0) continue;
+        time.nanoseconds = spent.tv_sec * 1'000'000'000LL + spent.tv_nsec;
+        times[tid] = time;
+    }
+    return times;
+}
+
+// Where the processor time went between two readings, thread by thread.
+std::string thread_shares(const std::map<long, ThreadTime>& before,
+                          const std::map<long, ThreadTime>& after, double wall) {
+    std::string said;
+    for (const auto& [tid, time] : after) {
+        const auto found = before.find(tid);
+        const bool known = found != before.end();
+        const std::int64_t spent = time.nanoseconds - (known ? found->second.nanoseconds : 0);
+        const long sleeps = time.sleeps - (known ? found->second.sleeps : 0);
+        const std::string role = tid == ::getpid() ? "window" : time.name;
+        char line[160];
+        std::snprintf(line, sizeof line, "    thread %ld (%s): %.2f %%, %.0f wake-ups a second\n",
+                      tid, role.c_str(), 100 * static_cast<double>(spent) / 1e9 / wall,
+                      static_cast<double>(sleeps) / wall);
+        said += line;
+    }
+    return said;
+}
+
 // The process's resident memory at its peak and its threads, as /proc says them now.
 std::string memory_and_threads() {
     std::ifstream status("/proc/self/status");
@@ -90,12 +140,14 @@ std::string memory_and_threads() {
 
 // What /proc said just before the window was closed.
 std::string last_memory_and_threads;
+std::map<long, ThreadTime> last_thread_times;
 
 RealGameOptions quitting_after(double seconds) {
     RealGameOptions options;
     options.started = [seconds](std::uint32_t) {
         std::thread([seconds] {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            last_thread_times = thread_times();
             last_memory_and_threads = memory_and_threads();
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -123,6 +175,7 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
     options.program = std::move(program);
     options.data_directory = KORVANEX_SOURCE_DATA_DIR;
     double start_cpu = 0;
+    std::map<long, ThreadTime> start_threads;
     auto start_wall = std::chrono::steady_clock::now();
     const auto quit_later = options.started;
     options.started = [&](std::uint32_t window) {
@@ -131,6 +184,7 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
         // Let the start settle (the window's first pictures, the program's set-up).
         SDL_Delay(500);
         start_cpu = processor_seconds();
+        start_threads = thread_times();
         start_wall = std::chrono::steady_clock::now();
         quit_later(window);
     };
@@ -140,6 +194,7 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
     const double cpu = processor_seconds() - start_cpu;
     std::printf("%s for %.1f s: %.2f %% of one core (target: at most %.1f %%)\n", what, wall,
                 100 * cpu / wall, target);
+    std::printf("%s", thread_shares(start_threads, last_thread_times, wall).c_str());
     std::printf("%s", last_memory_and_threads.c_str());
 }
 

@@ -50,85 +50,136 @@ std::vector<CrispScaler::Tap> CrispScaler::taps(int source, int scale, int out) 
     return result;
 }
 
+bool CrispScaler::fit(int width, int height, int out_width, int out_height) {
+    if (width == width_ && height == height_ && out_width == out_width_ &&
+        out_height == out_height_)
+        return true;
+    const int multiple = crisp_scale(Rectangle{0, 0, out_width, out_height}, width, height);
+    // A whole multiple in both directions (integer scaling) is a plain copy of each pixel.
+    const bool whole = out_width % width == 0 && out_height % height == 0;
+    columns_ = taps(width, whole ? out_width / width : multiple, out_width);
+    rows_ = taps(height, whole ? out_height / height : multiple, out_height);
+    reach_.assign(static_cast<std::size_t>(width), {out_width, 0});
+    for (int x = 0; x < out_width; ++x)
+        for (const int column : {columns_[static_cast<std::size_t>(x)].first,
+                                 columns_[static_cast<std::size_t>(x)].second}) {
+            auto& [first, end] = reach_[static_cast<std::size_t>(column)];
+            first = std::min(first, x);
+            end = std::max(end, x + 1);
+        }
+    width_ = width;
+    height_ = height;
+    out_width_ = out_width;
+    out_height_ = out_height;
+    stretched_rows_.resize(static_cast<std::size_t>(height) * out_width);
+    changed_.resize(static_cast<std::size_t>(height));
+    return false;
+}
+
+template <typename Pixel>
+void CrispScaler::find_changes(const Pixel* picture, std::vector<Pixel>& kept, bool only_changes) {
+    const auto width = static_cast<std::size_t>(width_);
+    const std::size_t row_bytes = width * sizeof(Pixel);
+    kept.resize(width * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+        const Pixel* row = picture + static_cast<std::size_t>(y) * width;
+        Pixel* before = &kept[static_cast<std::size_t>(y) * width];
+        Runs& runs = changed_[static_cast<std::size_t>(y)];
+        runs.clear();
+        if (!only_changes) {
+            runs.emplace_back(0, out_width_);
+            std::memcpy(before, row, row_bytes);
+            continue;
+        }
+        if (std::memcmp(row, before, row_bytes) == 0) continue;
+        // Runs of changed pixels, looked for eight at a time; a gap of less than eight
+        // unchanged pixels is not worth a run of its own.
+        constexpr int chunk = 8;
+        int last_changed = -2 * chunk;
+        for (int start = 0; start < width_; start += chunk) {
+            const int stop = std::min(start + chunk, width_);
+            const auto bytes = static_cast<std::size_t>(stop - start) * sizeof(Pixel);
+            if (std::memcmp(row + start, before + start, bytes) == 0) continue;
+            int first = start, last = stop - 1;
+            while (row[first] == before[first])
+                ++first;
+            while (row[last] == before[last])
+                --last;
+            const int first_out = reach_[static_cast<std::size_t>(first)].first;
+            const int end_out = reach_[static_cast<std::size_t>(last)].second;
+            if (!runs.empty() && first - last_changed <= chunk)
+                runs.back().second = std::max(runs.back().second, end_out);
+            else
+                runs.emplace_back(first_out, end_out);
+            last_changed = last;
+        }
+        std::memcpy(before, row, row_bytes);
+    }
+}
+
+void CrispScaler::stretch_changes() {
+    const auto width = static_cast<std::size_t>(width_);
+    for (int y = 0; y < height_; ++y) {
+        const Runs& runs = changed_[static_cast<std::size_t>(y)];
+        if (runs.empty()) continue;
+        std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width_];
+        const auto stretch = [&](auto colour) {
+            for (const auto& [first, end] : runs)
+                for (int x = first; x < end; ++x) {
+                    const Tap& tap = columns_[static_cast<std::size_t>(x)];
+                    stretched[x] = tap.weight
+                                       ? blend(colour(tap.first), colour(tap.second), tap.weight)
+                                       : colour(tap.first);
+                }
+        };
+        if (kind_ == Kind::indices) {
+            const std::uint8_t* row = &indices_[static_cast<std::size_t>(y) * width];
+            stretch([&](int x) { return palette_[row[x]]; });
+        } else {
+            const std::uint32_t* row = &colours_[static_cast<std::size_t>(y) * width];
+            stretch([&](int x) { return row[x]; });
+        }
+    }
+}
+
 CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, int height,
                                      std::uint32_t* out, int out_width, int out_height,
                                      int out_pitch, bool only_changes) {
     if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {};
-    if (width != width_ || height != height_ || out_width != out_width_ ||
-        out_height != out_height_) {
-        const int multiple = crisp_scale(Rectangle{0, 0, out_width, out_height}, width, height);
-        // A whole multiple in both directions (integer scaling) is a plain copy of each pixel.
-        const bool whole = out_width % width == 0 && out_height % height == 0;
-        columns_ = taps(width, whole ? out_width / width : multiple, out_width);
-        rows_ = taps(height, whole ? out_height / height : multiple, out_height);
-        reach_.assign(static_cast<std::size_t>(width), {out_width, 0});
-        for (int x = 0; x < out_width; ++x)
-            for (const int column : {columns_[static_cast<std::size_t>(x)].first,
-                                     columns_[static_cast<std::size_t>(x)].second}) {
-                auto& [first, end] = reach_[static_cast<std::size_t>(column)];
-                first = std::min(first, x);
-                end = std::max(end, x + 1);
-            }
-        width_ = width;
-        height_ = height;
-        out_width_ = out_width;
-        out_height_ = out_height;
-        stretched_rows_.resize(static_cast<std::size_t>(height) * out_width);
-        previous_.clear();
-        only_changes = false;
-    }
-    const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-    changed_.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = picture + static_cast<std::ptrdiff_t>(y) * width;
-        Runs& runs = changed_[static_cast<std::size_t>(y)];
-        runs.clear();
-        if (!only_changes) {
-            runs.emplace_back(0, out_width);
-        } else {
-            const std::uint32_t* before = &previous_[static_cast<std::size_t>(y) * width];
-            if (std::memcmp(row, before, row_bytes) == 0) continue;
-            // Runs of changed pixels, looked for eight at a time; a gap of less than eight
-            // unchanged pixels is not worth a run of its own.
-            constexpr int chunk = 8;
-            int last_changed = -2 * chunk;
-            for (int start = 0; start < width; start += chunk) {
-                const int stop = std::min(start + chunk, width);
-                const auto bytes = static_cast<std::size_t>(stop - start) * sizeof(std::uint32_t);
-                if (std::memcmp(row + start, before + start, bytes) == 0) continue;
-                int first = start, last = stop - 1;
-                while (row[first] == before[first])
-                    ++first;
-                while (row[last] == before[last])
-                    --last;
-                const int first_out = reach_[static_cast<std::size_t>(first)].first;
-                const int end_out = reach_[static_cast<std::size_t>(last)].second;
-                if (!runs.empty() && first - last_changed <= chunk)
-                    runs.back().second = std::max(runs.back().second, end_out);
-                else
-                    runs.emplace_back(first_out, end_out);
-                last_changed = last;
-            }
-        }
-        std::uint32_t* stretched = &stretched_rows_[static_cast<std::size_t>(y) * out_width];
-        for (const auto& [first, end] : runs)
-            for (int x = first; x < end; ++x) {
-                const Tap& tap = columns_[static_cast<std::size_t>(x)];
-                stretched[x] = tap.weight ? blend(row[tap.first], row[tap.second], tap.weight)
-                                          : row[tap.first];
-            }
-    }
-    if (!only_changes) {
-        previous_.assign(picture, picture + static_cast<std::ptrdiff_t>(width) * height);
-    } else {
-        for (int y = 0; y < height; ++y)
-            if (!changed_[static_cast<std::size_t>(y)].empty())
-                std::memcpy(&previous_[static_cast<std::size_t>(y) * width],
-                            picture + static_cast<std::ptrdiff_t>(y) * width, row_bytes);
-    }
+    only_changes =
+        fit(width, height, out_width, out_height) && only_changes && kind_ == Kind::colours;
+    kind_ = Kind::colours;
+    find_changes(picture, colours_, only_changes);
+    stretch_changes();
+    return write_rows(out, out_pitch);
+}
 
-    Area area{out_height, 0, out_width, 0};
-    for (int y = 0; y < out_height; ++y) {
+CrispScaler::Area CrispScaler::scale(const std::uint8_t* picture, const std::uint32_t* palette,
+                                     int width, int height, std::uint32_t* out, int out_width,
+                                     int out_height, int out_pitch, bool only_changes) {
+    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return {};
+    only_changes = fit(width, height, out_width, out_height) && only_changes &&
+                   kind_ == Kind::indices && std::equal(palette_.begin(), palette_.end(), palette);
+    kind_ = Kind::indices;
+    std::copy(palette, palette + palette_.size(), palette_.begin());
+    find_changes(picture, indices_, only_changes);
+    stretch_changes();
+    return write_rows(out, out_pitch);
+}
+
+CrispScaler::Area CrispScaler::redraw(std::uint32_t* out, int out_width, int out_height,
+                                      int out_pitch) {
+    if (kind_ == Kind::none || out_width <= 0 || out_height <= 0) return {};
+    fit(width_, height_, out_width, out_height);
+    for (Runs& runs : changed_)
+        runs.assign(1, {0, out_width_});
+    stretch_changes();
+    return write_rows(out, out_pitch);
+}
+
+CrispScaler::Area CrispScaler::write_rows(std::uint32_t* out, int out_pitch) {
+    Area area{out_height_, 0, out_width_, 0};
+    for (int y = 0; y < out_height_; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
         const Runs& a = changed_[static_cast<std::size_t>(tap.first)];
         const Runs& b = changed_[static_cast<std::size_t>(tap.second)];
@@ -149,9 +200,9 @@ CrispScaler::Area CrispScaler::scale(const std::uint32_t* picture, int width, in
         area.first_column = std::min(area.first_column, merged_.front().first);
         area.end_column = std::max(area.end_column, merged_.back().second);
         const std::uint32_t* first_row =
-            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width];
+            &stretched_rows_[static_cast<std::size_t>(tap.first) * out_width_];
         const std::uint32_t* second_row =
-            &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width];
+            &stretched_rows_[static_cast<std::size_t>(tap.second) * out_width_];
         std::uint32_t* target_row = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
         for (const auto& [left, right] : merged_) {
             const auto count = static_cast<std::size_t>(right - left);
