@@ -141,6 +141,8 @@ std::string memory_and_threads() {
 // What /proc said just before the window was closed.
 std::string last_memory_and_threads;
 std::map<long, ThreadTime> last_thread_times;
+double last_processor_seconds = 0;
+std::chrono::steady_clock::time_point last_moment;
 
 RealGameOptions quitting_after(double seconds) {
     RealGameOptions options;
@@ -148,6 +150,8 @@ RealGameOptions quitting_after(double seconds) {
         std::thread([seconds] {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             last_thread_times = thread_times();
+            last_processor_seconds = processor_seconds();
+            last_moment = std::chrono::steady_clock::now();
             last_memory_and_threads = memory_and_threads();
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -181,17 +185,20 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
     options.started = [&](std::uint32_t window) {
         if (hide) SDL_HideWindow(SDL_GetWindowFromID(window));
         if (pad) plug_in_pad();
-        // Let the start settle (the window's first pictures, the program's set-up).
-        SDL_Delay(500);
-        start_cpu = processor_seconds();
-        start_threads = thread_times();
-        start_wall = std::chrono::steady_clock::now();
-        quit_later(window);
+        // Let the start settle (the window's first pictures, the program's set-up, the sound
+        // device reopened for a hidden window) while the window's thread runs, then measure
+        // until the moment the window is closed.
+        std::thread([&, window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            start_cpu = processor_seconds();
+            start_threads = thread_times();
+            start_wall = std::chrono::steady_clock::now();
+            quit_later(window);
+        }).detach();
     };
     run_real_game(options);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
-    const double cpu = processor_seconds() - start_cpu;
+    const double wall = std::chrono::duration<double>(last_moment - start_wall).count();
+    const double cpu = last_processor_seconds - start_cpu;
     std::printf("%s for %.1f s: %.2f %% of one core (target: at most %.1f %%)\n", what, wall,
                 100 * cpu / wall, target);
     std::printf("%s", thread_shares(start_threads, last_thread_times, wall).c_str());
