@@ -98,8 +98,12 @@ void CrispScaler::find_changes(const Pixel* picture, std::vector<Pixel>& kept, b
         int last_changed = -2 * chunk;
         for (int start = 0; start < width_; start += chunk) {
             const int stop = std::min(start + chunk, width_);
-            const auto bytes = static_cast<std::size_t>(stop - start) * sizeof(Pixel);
-            if (std::memcmp(row + start, before + start, bytes) == 0) continue;
+            // A whole chunk is compared in a few instructions, not a call.
+            const bool same =
+                stop - start == chunk
+                    ? std::memcmp(row + start, before + start, chunk * sizeof(Pixel)) == 0
+                    : std::equal(row + start, row + stop, before + start);
+            if (same) continue;
             int first = start, last = stop - 1;
             while (row[first] == before[first])
                 ++first;
@@ -179,22 +183,28 @@ CrispScaler::Area CrispScaler::redraw(std::uint32_t* out, int out_width, int out
 
 CrispScaler::Area CrispScaler::write_rows(std::uint32_t* out, int out_pitch) {
     Area area{out_height_, 0, out_width_, 0};
+    int merged_first = -1, merged_second = -1;  // the picture rows `merged_` is made of
     for (int y = 0; y < out_height_; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
         const Runs& a = changed_[static_cast<std::size_t>(tap.first)];
         const Runs& b = changed_[static_cast<std::size_t>(tap.second)];
         if (a.empty() && b.empty()) continue;
-        // The runs of both picture rows, in order and merged where they meet.
-        merged_.clear();
-        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_));
-        std::size_t kept = 0;
-        for (const auto& run : merged_) {
-            if (kept > 0 && merged_[kept - 1].second >= run.first)
-                merged_[kept - 1].second = std::max(merged_[kept - 1].second, run.second);
-            else
-                merged_[kept++] = run;
+        if (tap.first != merged_first || tap.second != merged_second) {
+            // The runs of both picture rows, in order and merged where they meet; the next
+            // output rows from the same picture rows take them as they are.
+            merged_first = tap.first;
+            merged_second = tap.second;
+            merged_.clear();
+            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_));
+            std::size_t kept = 0;
+            for (const auto& run : merged_) {
+                if (kept > 0 && merged_[kept - 1].second >= run.first)
+                    merged_[kept - 1].second = std::max(merged_[kept - 1].second, run.second);
+                else
+                    merged_[kept++] = run;
+            }
+            merged_.resize(kept);
         }
-        merged_.resize(kept);
         area.first_row = std::min(area.first_row, y);
         area.end_row = y + 1;
         area.first_column = std::min(area.first_column, merged_.front().first);
