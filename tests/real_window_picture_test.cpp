@@ -76,6 +76,46 @@ TEST(RealScaler, ScalingPaletteIndicesGivesWhatScalingTheirColoursGives) {
     }
 }
 
+TEST(RealScaler, TheWrittenBandsHoldEveryChangedPixelInFewRectangles) {
+    platform::Picture picture = play_picture();
+    const int w = 960, h = 720;
+    platform::CrispScaler scaler;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w * h));
+    const auto palette = platform::screen_colours(picture);
+    scaler.scale(picture.pixels.data(), palette.data(), 320, 200, out.data(), w, h, w);
+    // Changes far apart: at the top, in the middle, at the bottom right.
+    for (const int at : {5 * 320 + 10, 100 * 320 + 160, 199 * 320 + 319, 198 * 320 + 300})
+        picture.pixels[static_cast<std::size_t>(at)] ^= 0x55;
+    const std::vector<std::uint32_t> before = out;
+    const auto area =
+        scaler.scale(picture.pixels.data(), palette.data(), 320, 200, out.data(), w, h, w, true);
+    for (const int most : {16, 3, 2, 1}) {
+        const auto bands = scaler.written_bands(most);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_LE(static_cast<int>(bands.size()), most);
+        std::int64_t pixels = 0;
+        for (const auto& band : bands)
+            pixels += static_cast<std::int64_t>(band.end_row - band.first_row) *
+                      (band.end_column - band.first_column);
+        const std::int64_t whole = static_cast<std::int64_t>(area.end_row - area.first_row) *
+                                   (area.end_column - area.first_column);
+        if (most >= 3) {  // one band for each place changed
+            EXPECT_LT(pixels * 10, whole) << most << " bands: " << pixels << " pixels";
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto i = static_cast<std::size_t>(y * w + x);
+                if (out[i] == before[i]) continue;
+                const bool inside = std::any_of(bands.begin(), bands.end(), [&](const auto& b) {
+                    return y >= b.first_row && y < b.end_row && x >= b.first_column &&
+                           x < b.end_column;
+                });
+                ASSERT_TRUE(inside)
+                    << "pixel " << x << ", " << y << " changed outside " << most << " bands";
+            }
+    }
+}
+
 // A window on SDL's dummy video driver, whose pixels the test can read.
 class RealWindowPicture : public ::testing::Test {
   protected:

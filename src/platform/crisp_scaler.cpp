@@ -183,6 +183,7 @@ CrispScaler::Area CrispScaler::redraw(std::uint32_t* out, int out_width, int out
 
 CrispScaler::Area CrispScaler::write_rows(std::uint32_t* out, int out_pitch) {
     Area area{out_height_, 0, out_width_, 0};
+    written_.assign(static_cast<std::size_t>(out_height_), {0, 0});
     int merged_first = -1, merged_second = -1;  // the picture rows `merged_` is made of
     for (int y = 0; y < out_height_; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
@@ -205,6 +206,7 @@ CrispScaler::Area CrispScaler::write_rows(std::uint32_t* out, int out_pitch) {
             }
             merged_.resize(kept);
         }
+        written_[static_cast<std::size_t>(y)] = {merged_.front().first, merged_.back().second};
         area.first_row = std::min(area.first_row, y);
         area.end_row = y + 1;
         area.first_column = std::min(area.first_column, merged_.front().first);
@@ -228,6 +230,46 @@ CrispScaler::Area CrispScaler::write_rows(std::uint32_t* out, int out_pitch) {
     }
     if (area.end_row == 0) return {};
     return area;
+}
+
+std::vector<CrispScaler::Area> CrispScaler::written_bands(int most) const {
+    // The runs of written rows, each as its rectangle...
+    std::vector<Area> bands;
+    for (int y = 0; y < static_cast<int>(written_.size()); ++y) {
+        const auto [first, end] = written_[static_cast<std::size_t>(y)];
+        if (first >= end) continue;
+        if (!bands.empty() && bands.back().end_row == y) {
+            Area& band = bands.back();
+            band.end_row = y + 1;
+            band.first_column = std::min(band.first_column, first);
+            band.end_column = std::max(band.end_column, end);
+        } else {
+            bands.push_back({y, y + 1, first, end});
+        }
+    }
+    // ...then neighbours joined, those that add the fewest pixels first, until few are left.
+    const auto pixels = [](const Area& a) {
+        return static_cast<std::int64_t>(a.end_row - a.first_row) * (a.end_column - a.first_column);
+    };
+    const auto joined = [](const Area& a, const Area& b) {
+        return Area{a.first_row, b.end_row, std::min(a.first_column, b.first_column),
+                    std::max(a.end_column, b.end_column)};
+    };
+    while (most > 0 && static_cast<int>(bands.size()) > most) {
+        std::size_t best = 0;
+        std::int64_t least = -1;
+        for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
+            const std::int64_t added =
+                pixels(joined(bands[i], bands[i + 1])) - pixels(bands[i]) - pixels(bands[i + 1]);
+            if (least < 0 || added < least) {
+                least = added;
+                best = i;
+            }
+        }
+        bands[best] = joined(bands[best], bands[best + 1]);
+        bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    return bands;
 }
 
 }  // namespace platform

@@ -33,6 +33,9 @@ class CrispScaler {
                bool only_changes = false);
     // The last picture again, whole, at this output size (after a resize or an exposure).
     Area redraw(std::uint32_t* out, int out_width, int out_height, int out_pitch);
+    // What the last call wrote as at most `most` rectangles (in output pixels): fewer pixels
+    // than its whole area where the changes lie apart, for whoever sends them on.
+    std::vector<Area> written_bands(int most) const;
     // Whether a picture has been scaled, and its size.
     bool has_picture() const { return kind_ != Kind::none; }
     int picture_width() const { return width_; }
@@ -70,6 +73,8 @@ class CrispScaler {
     using Runs = std::vector<std::pair<int, int>>;
     std::vector<Runs> changed_;
     Runs merged_;
+    // By output row, in the last call: the columns written, [first, end); none if first >= end.
+    std::vector<std::pair<int, int>> written_;
     // By picture column: the output columns that it reaches, [first, end).
     std::vector<std::pair<int, int>> reach_;
 };

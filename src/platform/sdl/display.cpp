@@ -219,7 +219,7 @@ void Display::draw_with_processor(const Picture* picture, bool only_changes) {
     if (!only_changes)
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    CrispScaler::Area written;
+    bool scaled = false, converted = false;
     if (has_picture_ && place.width > 0) {
         SDL_LockSurface(surface);
         auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
@@ -227,25 +227,30 @@ void Display::draw_with_processor(const Picture* picture, bool only_changes) {
         const Uint32 format = surface->format->format;
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's own layout: scale straight into it.
-            written = scale(picture, reinterpret_cast<std::uint32_t*>(corner), place.width,
-                            place.height, surface->pitch / 4, only_changes);
+            scaled = !scale(picture, reinterpret_cast<std::uint32_t*>(corner), place.width,
+                            place.height, surface->pitch / 4, only_changes)
+                          .empty();
         } else {
             scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
             scale(picture, scaled_.data(), place.width, place.height, place.width, only_changes);
             SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                               place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,
                               surface->pitch);
-            written = {0, place.height, 0, place.width};
+            scaled = converted = true;
         }
         SDL_UnlockSurface(surface);
     }
-    if (!only_changes) {
+    if (!only_changes || converted) {
         SDL_UpdateWindowSurface(window_);
-    } else if (!written.empty()) {
-        const SDL_Rect band{place.x + written.first_column, place.y + written.first_row,
-                            written.end_column - written.first_column,
-                            written.end_row - written.first_row};
-        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    } else if (scaled) {
+        // The changed bands only, each sent on its own in the same round trip: a frame of
+        // play changes rows all down the screen, but few pixels.
+        constexpr int most_bands = 16;
+        bands_.clear();
+        for (const CrispScaler::Area& band : scaler_.written_bands(most_bands))
+            bands_.push_back({place.x + band.first_column, place.y + band.first_row,
+                              band.end_column - band.first_column, band.end_row - band.first_row});
+        SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
     }
 }
 

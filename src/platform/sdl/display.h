@@ -75,6 +75,7 @@ class Display {
     int last_width_ = 0, last_height_ = 0;
     Rectangle last_place_;
     std::vector<std::uint32_t> scaled_;
+    std::vector<SDL_Rect> bands_;  // sent to the window
     int picture_width_ = 0, picture_height_ = 0;
     bool has_picture_ = false;
     bool integer_ = false;
