@@ -366,7 +366,8 @@ async function openLoggedGame(browser) {
 // reads it.
 async function startWith(page, keys) {
   await game.waitForPicture(page);
-  // The sound starts first, with a click: starting it keeps the page's thread for a while.
+  // The sound starts first, with a click: the browser's first audio context keeps the page's
+  // thread for about 100 ms, which would make that frame long.
   await page.mouse.click(10, 10);
   await game.sleep(300);
   await quickTap(page, 'Enter');
@@ -381,8 +382,8 @@ async function tapWhereTheGameWaits(page, keys) {
 }
 
 // The simulator's run of what the page's log shows, from the state files `start`, with the
-// screen at `shotsAt(times, last)` (times of the keys placed, the last key's time) and at the
-// end: the page's tones in order and its screen, waiting for a key, checked against it.
+// screen at `shotsAt(times)` (the times of the keys placed, [{code, down, t}]) and at the end:
+// the page's tones in order and its screen, waiting for a key, checked against it.
 async function assertTheSimulatorsGame(page, start, shotsAt = () => []) {
   await game.waitForKeyWait(page);
   const log = await readLog(page);
@@ -390,7 +391,7 @@ async function assertTheSimulatorsGame(page, start, shotsAt = () => []) {
       log, (lines, until) => runSimulator(start, lines, {until}).tones, {gap: keyGap});
   const end = last + keyGap;
   const expected =
-      runSimulator(start, lines, {until: end, shotsAt: [...shotsAt(times, last), end - 1]});
+      runSimulator(start, lines, {until: end, shotsAt: [...shotsAt(times), end - 1]});
   assert.deepEqual(await page.evaluate(() => Module.korvanex.tones),
                    expected.tones.map(tone => tone.hz), 'the speaker\'s changes, in order');
   const differing = await differingPixels(page, expected.shots[expected.shots.length - 1]);
