@@ -411,12 +411,15 @@ test('keys in play reach the game in the frame they were pressed in, as in the s
          const {page, problems} = await openLoggedGame(browser);
          await startWith(page, ['Enter', 'Space']);  // the logo, GAME
          await waitForFrames(page, 20);
+         // The key events of an action that sent bytes; a repeat of the keyboard's sends none.
          const eventsOf = async action => {
            const before = (await readLog(page)).length;
            await action();
            await waitForFrames(page, 8);
-           return readKeysAndTones((await readLog(page)).slice(before))
-               .events.filter(e => e.bytes.length);
+           const {events} = readKeysAndTones((await readLog(page)).slice(before));
+           assert.deepEqual(events.filter(e => e.repeat).flatMap(e => e.bytes), [],
+                            'the bytes of repeats');
+           return events.filter(e => e.bytes.length);
          };
          // A tap of at most a millisecond could still straddle a frame's end: then again.
          const tapWithinAFrame = async key => {
@@ -427,9 +430,12 @@ test('keys in play reach the game in the frame they were pressed in, as in the s
            return eventsOf(() => quickTap(page, key));
          };
          const cases = [
-           ['LEFT held for ten frames', async () => {
+           ['LEFT held for ten frames, repeated by the keyboard', async () => {
               await page.keyboard.down('ArrowLeft');
-              await waitForFrames(page, 10);
+              for (let i = 0; i < 5; ++i) {
+                await waitForFrames(page, 2);
+                await page.keyboard.down('ArrowLeft');  // a repeat
+              }
               await page.keyboard.up('ArrowLeft');
             }, ([down, up]) => up.frame - down.frame >= 10],
            ['a shot, SPACE held for two frames', async () => {
