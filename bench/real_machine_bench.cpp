@@ -149,9 +149,9 @@ RealGameOptions quitting_after(double seconds) {
     options.started = [seconds](std::uint32_t) {
         std::thread([seconds] {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            last_thread_times = thread_times();
             last_processor_seconds = processor_seconds();
             last_moment = std::chrono::steady_clock::now();
+            last_thread_times = thread_times();
             last_memory_and_threads = memory_and_threads();
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -190,8 +190,8 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
         // until the moment the window is closed.
         std::thread([&, window] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            start_cpu = processor_seconds();
             start_threads = thread_times();
+            start_cpu = processor_seconds();
             start_wall = std::chrono::steady_clock::now();
             quit_later(window);
         }).detach();
