@@ -6,7 +6,7 @@
 //   delay   how late viive(400) returns against its deadline, whether the game clock drifts,
 //           and the speed detection's count of one-unit delays
 //   frames  processor time of the whole process while play runs at speed 400 (target 2 %),
-//           its memory and threads
+//           each thread's share and wake-ups a second, its memory and threads
 //   idle    the same on a screen that waits for a key (target 0.3 %)
 //   hidden  play with the window hidden (target 0.3 %)
 //   pad     play with a (virtual) pad plugged in (target 2 %)
