@@ -198,12 +198,13 @@ std::string in_own_process(const std::function<std::string()>& check) {
         return told ? 0 : 1;
     });
     ::close(ends[1]);
+    // A check that hangs is killed; what it says fits in the pipe, so it never waits on it.
+    const int status = wait_for_child(child, 120);
     std::string found;
     char buffer[4096];
     for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
         found.append(buffer, static_cast<std::size_t>(got));
     ::close(ends[0]);
-    const int status = wait_for_child(child, 120);
     if (status != 0) found += " (the check's process ended with " + std::to_string(status) + ")";
     return found;
 }
