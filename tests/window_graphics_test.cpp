@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,12 +177,15 @@ class Setting {
 // card's window leaves stay out of the other tests, and the process ends without the leak
 // checker's look at what D-Bus and Mesa keep to the end. What it found wrong ("" when nothing)
 // comes back through a pipe.
-std::string in_own_process(const std::function<std::string()>& check) {
+// `prepare`, when given, runs there first; nothing comes back when it could not.
+std::optional<std::string> in_own_process(const std::function<std::string()>& check,
+                                          const std::function<bool()>& prepare = {}) {
     short_run();  // made here, so that the child has it ready
     int ends[2];
     if (::pipe(ends) != 0) return "no pipe";
     const pid_t child = start_child([&] {
         ::close(ends[0]);
+        if (prepare && !prepare()) return child_cannot;
         std::string found;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             found = std::string("SDL did not start: ") + SDL_GetError();
@@ -205,8 +210,28 @@ std::string in_own_process(const std::function<std::string()>& check) {
     for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
         found.append(buffer, static_cast<std::size_t>(got));
     ::close(ends[0]);
+    if (status == child_cannot) return std::nullopt;
     if (status != 0) found += " (the check's process ended with " + std::to_string(status) + ")";
     return found;
+}
+
+// In a child, before SDL starts: a render device at /dev/dri, seen by this process alone, which
+// only Mesa's software rasteriser can drive (an empty file, where the X server knows no card).
+// The rest of /dev is made again of the devices a window needs. False when the system does not
+// allow it.
+bool pretend_render_device() {
+    if (!mount_small_file_system("/dev", 1 << 20)) return false;
+    struct Node {
+        const char* path;
+        unsigned major, minor;
+    };
+    for (const Node node : {Node{"/dev/null", 1, 3}, Node{"/dev/zero", 1, 5},
+                            Node{"/dev/random", 1, 8}, Node{"/dev/urandom", 1, 9}})
+        if (::mknod(node.path, S_IFCHR | 0666, makedev(node.major, node.minor)) != 0) return false;
+    std::error_code error;
+    std::filesystem::create_directory("/dev/dri", error);
+    std::ofstream("/dev/dri/card0").put('\0');
+    return !error && std::filesystem::exists("/dev/dri/card0");
 }
 
 class WindowGraphics : public ::testing::Test {
@@ -251,7 +276,7 @@ TEST(GraphicsChoice, TheEnvironmentNamesTheCardOrTheProcessorOrNothing) {
 // whole multiples only (no blend) they are the same to the bit.
 TEST_F(WindowGraphics, TheCardShowsTheProcessorsPictureFrameByFrame) {
     ASSERT_GT(short_run().size(), 20u) << "the short run showed too few frames";
-    const std::string found = in_own_process([] {
+    const std::optional<std::string> found = in_own_process([] {
         struct Shape {
             int width, height;
             bool integer;
@@ -300,7 +325,7 @@ TEST_F(WindowGraphics, TheCardShowsTheProcessorsPictureFrameByFrame) {
 // threads, which would stay after it closed. Then, in the same process, a card's window: the
 // check of threads sees the ones it makes.
 TEST_F(WindowGraphics, TheProcessorsWindowLeavesNoOpenGlBehind) {
-    const std::string found = in_own_process([] {
+    const std::optional<std::string> found = in_own_process([] {
         std::string wrong;
         {
             const auto processor = window("processor", 0, {});
@@ -325,7 +350,7 @@ TEST_F(WindowGraphics, TheProcessorsWindowLeavesNoOpenGlBehind) {
 // A card whose OpenGL cannot be loaded (its libraries not installed): the processor draws.
 TEST_F(WindowGraphics, WithoutOpenGlsLibrariesTheProcessorDraws) {
     const Setting library("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1");
-    const std::string found = in_own_process([] {
+    const std::optional<std::string> found = in_own_process([] {
         const auto display = window("card", 0, {});
         if (display->accelerated()) return std::string("a renderer drew");
         display->show(short_run().front());
@@ -338,3 +363,26 @@ TEST_F(WindowGraphics, WithoutOpenGlsLibrariesTheProcessorDraws) {
 }
 
 }  // namespace
+
+// A render device that only Mesa's software rasteriser drives (a computer whose card the
+// rasteriser stands in for, in a virtual machine say): the game's own choice gives it up for the
+// processor, and its rasteriser started no threads, which would stay.
+TEST_F(WindowGraphics, ACardThatOnlyImitatesOneIsGivenUpWithoutThreadsLeft) {
+    const std::optional<std::string> found = in_own_process(
+        [] {
+            const auto display = window(nullptr, 0, {});
+            if (display->accelerated()) return std::string("a renderer drew");
+            display->show(short_run().front());
+            const std::optional<Shown> shown = read_window(display->window_id());
+            if (!shown) return std::string("not read back");
+            std::string wrong;
+            const Difference off = compare(*shown, expected(short_run().front(), 960, 720, false));
+            if (off.pixels != 0) wrong += said(off) + "; ";
+            if (const int threads = rasteriser_threads())
+                wrong += std::to_string(threads) + " rasteriser threads";
+            return wrong;
+        },
+        pretend_render_device);
+    if (!found) GTEST_SKIP() << "no mount namespace with device nodes of its own here";
+    EXPECT_EQ(found, "");
+}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -70,6 +71,10 @@ Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
     if (!card) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (card) flags |= SDL_WINDOW_OPENGL;
+    // Should the card be only Mesa's software rasteriser, which is given up below, it starts no
+    // threads of its own with the window: they would stay for good (a value of the player's own
+    // is kept).
+    if (card && choice == GraphicsChoice::automatic) setenv("LP_NUM_THREADS", "0", 0);
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const auto open = [&] {
         return SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
