@@ -33,14 +33,14 @@ namespace {
 
 using platform::Picture;
 
-// The virtual machine, keeping the screen as it stood at each delay from `from` on: the frames
-// that a window would have shown.
+// The virtual machine, keeping the screen as it stood at each delay before `until` and from
+// `from` on: the frames that a window would have shown then.
 class FilmingMachine : public platform::VirtualMachine {
   public:
-    FilmingMachine(platform::VirtualSetup virtual_setup, std::int64_t from)
-        : VirtualMachine(std::move(virtual_setup)), from_(from) {}
+    FilmingMachine(platform::VirtualSetup virtual_setup, std::int64_t until, std::int64_t from)
+        : VirtualMachine(std::move(virtual_setup)), until_(until), from_(from) {}
     void delay(std::int64_t nanoseconds) override {
-        if (now() >= from_ && screen.version() != seen_) {
+        if ((now() < until_ || now() >= from_) && screen.version() != seen_) {
             seen_ = screen.version();
             frames.push_back(screen.picture());
         }
@@ -49,19 +49,19 @@ class FilmingMachine : public platform::VirtualMachine {
     std::vector<Picture> frames;
 
   private:
-    std::int64_t from_;
+    std::int64_t until_, from_;
     std::uint64_t seen_ = ~std::uint64_t{0};
 };
 
-// The frames of a short run: the speed screen, the logo and the menu held through by ENTER and
-// SPACE, then a second of the first wave, firing.
+// The frames of a short run: the speed screen (16 colours) of its first fifth of a second, then,
+// past the logo, the intro and the menu, a second of the first wave (256 colours), firing.
 const std::vector<Picture>& short_run() {
     static const std::vector<Picture> frames = [] {
         ScratchDirectory dir;
         platform::VirtualSetup setup =
             setup_with_keys("0 down ENTER\n1 up ENTER\n1 down SPACE\n", 11);
         setup.machine.current_directory = dir.path();
-        FilmingMachine machine(setup, seconds(9.9));
+        FilmingMachine machine(setup, seconds(0.2), seconds(9.9));
         machine.run(korvanex_main);
         std::vector<Picture> kept = std::move(machine.frames);
         // Text mode too, for a picture of another size: the lines EXIT leaves.
