@@ -35,6 +35,14 @@ GameStart game_start(bool practice = false) {
     return start;
 }
 
+// The index of the first of the lines from `from` on that holds `text`, or the line count.
+std::size_t find_line(const std::vector<std::string>& lines, const std::string& text,
+                      std::size_t from = 0) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return i;
+    return lines.size();
+}
+
 // The whole program in `directory`, with the game's data files, a key script and a stop time.
 struct Scenario {
     Scenario(const std::filesystem::path& directory, const std::string& keys, double until)
@@ -48,10 +56,7 @@ struct Scenario {
 
     // The index of the first trace line from `from` on that holds `text`, or the line count.
     std::size_t find(const std::string& text, std::size_t from = 0) const {
-        const auto lines = t.trace_lines();
-        for (std::size_t i = from; i < lines.size(); ++i)
-            if (lines[i].find(text) != std::string::npos) return i;
-        return lines.size();
+        return find_line(t.trace_lines(), text, from);
     }
 
     TestMachine t;
@@ -239,16 +244,9 @@ TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
         game = GameState{};
         WatchingMachine machine(setup, {.aims = true, .stops_after_wave = 48});
         machine.run(korvanex_main);
-        std::vector<std::string> lines;
-        std::istringstream in(trace.str());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        const std::vector<std::string> lines = lines_of(trace.str());
         const auto find = [&](const std::string& text, std::size_t from = 0) {
-            return static_cast<std::size_t>(
-                std::find_if(
-                    lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end(),
-                    [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
-                lines.begin());
+            return find_line(lines, text, from);
         };
         // Wave 49 comes only once all ten explosions of wave 48 have ended.
         EXPECT_GT(game.alienwave, 48) << "clock " << clock << ": the first wave was never cleared";

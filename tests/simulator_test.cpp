@@ -176,10 +176,7 @@ TEST(Simulator, AWholeRunFromTheSpeedScreenToExit) {
     EXPECT_EQ(run_simulator(o, errors), 1) << "EXIT ends the program with the status 1";
     EXPECT_EQ(errors.str(), "");
 
-    std::ifstream in(trace_file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = lines_of_file(trace_file);
     // Each change is written at once; the new tune is loaded after the file is written.
     const auto files = events_of(lines, "file");
     std::vector<Bytes> settings;
@@ -277,11 +274,7 @@ TEST(Simulator, AMinuteOfTheSpeedScreenBelowZeroTakesAMoment) {
         });
         EXPECT_EQ(status, 0) << "the run " << later << " microseconds later stopped at its end "
                              << "time with nothing to say (-1: it was still running after 20 s)";
-        Run result{{}, read_file(shot)};
-        std::ifstream in(trace);
-        for (std::string line; std::getline(in, line);)
-            result.trace.push_back(line);
-        return result;
+        return Run{lines_of_file(trace), read_file(shot)};
     };
     const Run soon = run(0);
     Run late = run(shift);
