@@ -5,8 +5,14 @@
 namespace platform {
 
 void LoopWatch::reset() {
+    if (seen_.empty()) return;
     seen_.clear();
-    last_seen_.clear();
+    // Clearing goes over every bucket: a table grown large is let go instead, since a delay or
+    // a key resets it at every frame.
+    if (last_seen_.bucket_count() > 4096)
+        last_seen_ = {};
+    else
+        last_seen_.clear();
     round_ = 0;
     repeated_ = 0;
 }
