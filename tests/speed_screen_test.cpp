@@ -117,15 +117,13 @@ TEST(SpeedScreen, BelowOneTheBallRunsTheSameWhetherOrNotItsRoundsArePassedOver) 
     struct Case {
         const char* what;
         const char* keys;
-        bool passes_over;
     };
     const Case cases[] = {
-        {"a tap of LEFT to -1, then two of RIGHT to 1 (the ball shown at each step)",
+        {"a tap of LEFT to -1, then two of RIGHT to 1 (the ball shown at each step's wait)",
          "0.001 down LEFT\n0.001001 up LEFT\n0.012 down RIGHT\n0.012001 up RIGHT\n"
-         "0.013 down RIGHT\n0.013001 up RIGHT\n0.02 down ENTER\n",
-         true},
-        {"LEFT held for 4 ms: a step at a time, however alike they look",
-         "0.001 down LEFT\n0.005 up LEFT\n0.015 down ENTER\n", true},
+         "0.013 down RIGHT\n0.013001 up RIGHT\n0.02 down ENTER\n"},
+        // Every step takes one off the speed while nothing on the screen changes but the ball.
+        {"LEFT held for 4 ms, then let go", "0.001 down LEFT\n0.005 up LEFT\n0.015 down ENTER\n"},
     };
     for (const Case& c : cases) {
         const auto shots_at = [](bool pass_over) {
@@ -147,8 +145,7 @@ TEST(SpeedScreen, BelowOneTheBallRunsTheSameWhetherOrNotItsRoundsArePassedOver) 
             EXPECT_TRUE(passed.shots[i].pixels == every_round.shots[i].pixels)
                 << c.what << ": screenshot " << i;
         EXPECT_EQ(every_round.passed_over, 0u) << c.what;
-        EXPECT_EQ(passed.passed_over > 0, c.passes_over)
-            << c.what << ": " << passed.passed_over << " poll points passed over";
+        EXPECT_GT(passed.passed_over, 0u) << c.what << ": no round was passed over";
     }
 }
 
