@@ -243,7 +243,7 @@ TEST(Simulator, AMinuteOfTheSpeedScreenBelowZeroTakesAMoment) {
     // goes 2 pixels a step of four key reads (4 microseconds), round the screen in 146 steps.
     // Every key, the screenshot and the end come a minute and 102740 rounds later in one run
     // than in the other: the speed screen must meet them exactly as it did, only later. Each
-    // run takes half an hour when the machine spends a moment on every step.
+    // run, and each recording's replay, takes half an hour when every step is run.
     constexpr std::int64_t round = 146 * 4;
     constexpr std::int64_t shift = 102'740 * round;  // 60.00016 seconds
     struct Run {
@@ -265,15 +265,25 @@ TEST(Simulator, AMinuteOfTheSpeedScreenBelowZeroTakesAMoment) {
                                                << at(20'000) << " tap ENTER\n";
         const std::filesystem::path trace = dir.path() / "trace.jsonl";
         const std::filesystem::path shot = dir.path() / "ball.png";
-        const SimulatorOptions o = options(
-            {"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(), "--until",
-             at(200'000), "--trace", trace.string(), "--shot", at(16'450) + ":" + shot.string()});
+        const std::filesystem::path recording = dir.path() / "run.kxr";
+        const SimulatorOptions o =
+            options({"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(),
+                     "--until", at(200'000), "--trace", trace.string(), "--shot",
+                     at(16'450) + ":" + shot.string(), "--record", recording.string()});
         const int status = run_in_child([&] {
             std::ostringstream errors;
             return run_simulator(o, errors) == 0 && errors.str().empty() ? 0 : 1;
         });
         EXPECT_EQ(status, 0) << "the run " << later << " microseconds later stopped at its end "
                              << "time with nothing to say (-1: it was still running after 20 s)";
+        // Its replay goes round the loop as the run did.
+        const SimulatorOptions replay = options({"--replay", recording.string()});
+        const int replayed = run_in_child([&] {
+            std::ostringstream errors;
+            return run_simulator(replay, errors) == 0 && errors.str().empty() ? 0 : 1;
+        });
+        EXPECT_EQ(replayed, 0) << "the replay of the run " << later << " microseconds later was "
+                               << "not exact (-1: it was still running after 20 s)";
         return Run{lines_of_file(trace), read_file(shot)};
     };
     const Run soon = run(0);

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cassert>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "platform/runtime.h"
@@ -139,11 +140,20 @@ std::optional<std::uint64_t> Machine::poll_signature() {
     signature.add_value(allocated_);
     key_reads_ = Digest{};
     const bool untouched = activity_ == activity_signed_ && !calendar_read_ && held_.none() &&
-                           !keyboard.has_pending() && !tap_;
+                           !keyboard.has_pending() && points_free_to_pass_over() > 0;
     activity_signed_ = activity_;
     calendar_read_ = false;
     if (!untouched) return std::nullopt;
     return signature.value();
+}
+
+std::uint64_t Machine::points_free_to_pass_over() const {
+    return tap_ ? tap_->points_to_pass_over() : std::numeric_limits<std::uint64_t>::max();
+}
+
+void Machine::pass_over_points(std::uint64_t count) {
+    points_ += count;
+    if (tap_) tap_->passed_over(count);
 }
 
 void Machine::report_mode(ScreenMode mode) {

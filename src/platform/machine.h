@@ -114,11 +114,13 @@ class Machine {
     // its memory stand, for telling a program that goes round a loop which waits for nothing
     // and repeats itself exactly. Nothing when something may have reached the program from
     // outside since: activity, a key held down or still waiting, a reading of the calendar,
-    // or a tap that counts the poll points.
+    // or a tap that must see every poll point.
     std::optional<std::uint64_t> poll_signature();
+    // How many of the program's poll points after this one the machine may pass over at once.
+    std::uint64_t points_free_to_pass_over() const;
     // The program's poll points that the machine passed over at once: rounds of a loop that
     // would have repeated themselves exactly.
-    void pass_over_points(std::uint64_t count) { points_ += count; }
+    void pass_over_points(std::uint64_t count);
 
   private:
     static constexpr int idle_polls_before_waiting = 16;

@@ -57,19 +57,26 @@ void VirtualMachine::poll() {
 void VirtualMachine::pass_over_rounds(std::size_t round) {
     // Every point passed over is a poll, one poll cost long. The rounds end a poll before
     // anything is due, so that the program, one round on from here in the same state, meets
-    // it at the poll it would have.
+    // it at the poll it would have; and before whatever a tap must see.
+    constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
     std::int64_t due = next_wake_up();
     if (next_screenshot_ < setup_.screenshots.size())
         due = std::min(due, setup_.screenshots[next_screenshot_].time);
-    if (due == std::numeric_limits<std::int64_t>::max()) return;
+    const std::uint64_t free_points = points_free_to_pass_over();
+    std::uint64_t rounds = free_points / round;
+    if (due == never && free_points == std::numeric_limits<std::uint64_t>::max())
+        return;  // a loop that nothing will ever break
     const std::int64_t round_length = static_cast<std::int64_t>(round) * poll_cost;
-    const std::int64_t room = due - now_ - poll_cost - 1;
-    if (room < round_length) return;
-    const std::int64_t rounds = room / round_length;
-    const auto points = static_cast<std::uint64_t>(rounds) * round;
+    if (due != never) {
+        const std::int64_t room = due - now_ - poll_cost - 1;
+        rounds = std::min(
+            rounds, room < round_length ? 0 : static_cast<std::uint64_t>(room / round_length));
+    }
+    if (rounds == 0) return;
+    const std::uint64_t points = rounds * round;
     pass_over_points(points);
     passed_over_points_ += points;
-    advance_to(now_ + rounds * round_length);
+    advance_to(now_ + static_cast<std::int64_t>(rounds) * round_length);
 }
 
 void VirtualMachine::delay(std::int64_t nanoseconds) {

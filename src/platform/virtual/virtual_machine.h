@@ -7,8 +7,9 @@
 // jumps to the next scripted byte, so waiting costs nothing. A program that spins without
 // waiting and repeats itself exactly, round after round of a loop (the speed screen at a speed
 // of nothing, its ball still moving), is fast-forwarded by whole rounds up to the next scripted
-// byte, stop time or screenshot: it meets each of them at the same point of its loop, on the
-// same poll point and at the same time as it would have, so nothing it does or shows changes.
+// byte, stop time or screenshot (or replayed key): it meets each of them at the same point of
+// its loop, on the same poll point and at the same time as it would have, so nothing it does,
+// shows or records changes.
 
 #include <cstdint>
 #include <filesystem>
