@@ -16,7 +16,6 @@
 //           sample at 48 kHz, with no drift
 
 #include <SDL.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "app/real_game.h"
+#include "bench_play.h"
 #include "display/frame_buffer.h"
 #include "display/screens.h"
 #include "display/sprites.h"
@@ -47,38 +47,10 @@
 
 namespace {
 
-double processor_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-// Play itself at the default speed: wave 1 with its stars, aliens and shots; the armor is
-// topped up every frame so that the ship never falls.
-void frame_loop() {
-    game.buf = platform::allocate_conventional(frame_buffer_size);
-    setkeyhandler();
-    enter_play_screen();
-    game.alienwave = 48;
-    game.nopee = 400;
-    game.aani = 1;
-    game.mika_musa = 1;
-    const char* aliens[] = {"alien.dat",  "alien2.dat", "alien3.dat",
-                            "alien4.dat", "alien5.dat", "alien6.dat"};
-    for (std::int32_t slot = 2; slot <= 7; ++slot)
-        sprite_read(aliens[slot - 2], slot);
-    wave_setup();
-    for (;;) {
-        game.enu = 5;
-        play_frame();
-    }
 }
 
 // Each thread's processor time so far (nanoseconds) and its name, by thread id: a thread's own
@@ -138,7 +110,7 @@ std::string memory_and_threads() {
     return said;
 }
 
-// What /proc said just before the window was closed.
+// What /proc said just before the window was closed, and the process's time then.
 std::string last_memory_and_threads;
 std::map<long, ThreadTime> last_thread_times;
 double last_processor_seconds = 0;
@@ -147,16 +119,12 @@ std::chrono::steady_clock::time_point last_moment;
 RealGameOptions quitting_after(double seconds) {
     RealGameOptions options;
     options.started = [seconds](std::uint32_t) {
-        std::thread([seconds] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        close_window_after(seconds, [] {
             last_processor_seconds = processor_seconds();
             last_moment = std::chrono::steady_clock::now();
             last_thread_times = thread_times();
             last_memory_and_threads = memory_and_threads();
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }).detach();
+        });
     };
     return options;
 }

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/sdl/colour_picture.h"
+#include "platform/sdl/graphics_choice.h"
 
 namespace platform {
 
@@ -62,15 +64,32 @@ bool has_graphics_card() {
 }
 
 Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
-    const bool card = has_graphics_card();
+    const GraphicsChoice choice = graphics_choice_from_environment();
+    bool card = choice == GraphicsChoice::card ||
+                (choice == GraphicsChoice::automatic && has_graphics_card());
     // The window's own pixels, not a renderer pretending to be them.
     if (!card) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (card) flags |= SDL_WINDOW_OPENGL;
+    // Should the card be only Mesa's software rasteriser, which is given up below, it starts no
+    // threads of its own with the window: they would stay for good (a value of the player's own
+    // is kept).
+    if (card && choice == GraphicsChoice::automatic) setenv("LP_NUM_THREADS", "0", 0);
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(settings.width, 320), std::max(settings.height, 240), flags);
+    const auto open = [&] {
+        return SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(settings.width, 320), std::max(settings.height, 240),
+                                flags);
+    };
+    window_ = open();
+    if (!window_ && card) {
+        // A card, but no OpenGL to reach it (its libraries are not installed, say): the
+        // processor draws.
+        card = false;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        flags &= ~static_cast<Uint32>(SDL_WINDOW_OPENGL);
+        window_ = open();
+    }
     if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 240);
     if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
@@ -78,7 +97,7 @@ Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
         renderer_ = SDL_CreateRenderer(
             window_, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ && drawn_by_processor(renderer_)) {
+        if (renderer_ && choice != GraphicsChoice::card && drawn_by_processor(renderer_)) {
             // A card that only imitates one: the processor's scaling, into the window's pixels.
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
