@@ -5,14 +5,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +23,7 @@
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
+#include "platform/sdl/window_wait.h"
 #include "platform/speaker_output.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
@@ -33,45 +32,6 @@ namespace {
 
 // The hardware's thread sleeps until an event comes, the screen changes, or this long.
 constexpr int longest_wait_ms = 250;
-constexpr Uint32 screen_changed_event = SDL_USEREVENT;
-constexpr Uint32 game_ended_event = SDL_USEREVENT + 1;
-constexpr Uint32 sound_wanted_event = SDL_USEREVENT + 2;
-
-// While a joystick is plugged in, SDL's own wait looks at it every millisecond; the window's
-// thread looks at the pads this often instead, woken early by the game's own announcements.
-constexpr auto pad_look_interval = std::chrono::milliseconds(10);
-
-// What the game's thread announces to the window's thread also rings here, for the wait
-// that does not go through SDL.
-class Doorbell {
-  public:
-    void ring() {
-        {
-            std::lock_guard guard(lock_);
-            rung_ = true;
-        }
-        bell_.notify_one();
-    }
-    void wait_for(std::chrono::milliseconds longest) {
-        std::unique_lock lock(lock_);
-        bell_.wait_for(lock, longest, [&] { return rung_; });
-        rung_ = false;
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable bell_;
-    bool rung_ = false;
-};
-
-Doorbell doorbell;
-
-void announce(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    SDL_PushEvent(&event);
-    doorbell.ring();
-}
 
 struct SdlSession {
     bool ok;
@@ -223,6 +183,9 @@ int run_real_game(const RealGameOptions& options) {
         return 1;
     }
 
+    // Before any other thread can push an event.
+    platform::WindowWait wait(display->window());
+
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
     setup.current_directory = options.current_directory;
@@ -230,16 +193,16 @@ int run_real_game(const RealGameOptions& options) {
     machine.attach_tap(options.tap);
     platform::SpeakerOutput speaker(machine.pace(), options.volume);
     if (options.sound_latencies) speaker.measure_latency();
-    platform::SoundDevice sound(machine, speaker, [] { announce(sound_wanted_event); });
+    platform::SoundDevice sound(machine, speaker, [&wait] { wait.ring(); });
     sound.start();
 
-    // One event at a time tells the hardware's thread that the screen has changed; none while
+    // One ring at a time tells the hardware's thread that the screen has changed; none while
     // the window is hidden, which shows the latest picture once it shows again.
     std::atomic<bool> change_announced{false};
     std::atomic<bool> window_shown{true};
-    machine.screen.on_change([&change_announced, &window_shown] {
+    machine.screen.on_change([&change_announced, &window_shown, &wait] {
         if (!window_shown.load() || change_announced.exchange(true)) return;
-        announce(screen_changed_event);
+        wait.ring();
     });
 
     std::atomic<bool> finished{false};
@@ -250,7 +213,7 @@ int run_real_game(const RealGameOptions& options) {
         game = GameState{};
         status = machine.run(program).value_or(0);
         finished.store(true);
-        announce(game_ended_event);
+        wait.ring();
     });
     // Pads plugged in now and later announce themselves with events.
     Gamepads gamepads;
@@ -264,16 +227,9 @@ int run_real_game(const RealGameOptions& options) {
     bool redraw = true;
     bool quit = false;
     while (!finished.load() && !quit) {
-        SDL_Event event;
-        if (SDL_NumJoysticks() > 0) {
-            doorbell.wait_for(pad_look_interval);
-            while (SDL_PollEvent(&event))
-                quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
-        } else if (SDL_WaitEventTimeout(&event, longest_wait_ms)) {
-            do
-                quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
-            while (SDL_PollEvent(&event));
-        }
+        wait.wait(longest_wait_ms, SDL_NumJoysticks() > 0, [&](const SDL_Event& event) {
+            quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
+        });
         change_announced.store(false);
         window_shown.store(display->visible());
         sound.set_watched(display->visible());

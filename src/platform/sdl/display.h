@@ -51,6 +51,7 @@ class Display {
     // Whether a graphics card draws (otherwise the processor scales into the window's pixels).
     bool accelerated() const { return renderer_ != nullptr; }
     std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
+    SDL_Window* window() const { return window_; }
 
   private:
     Rectangle place(int output_width, int output_height) const;
