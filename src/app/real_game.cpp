@@ -30,8 +30,10 @@
 
 namespace {
 
-// The hardware's thread sleeps until an event comes, the screen changes, or this long.
+// The hardware's thread sleeps until an event comes, the screen changes, or this long; while
+// the window is hidden, when it only lets the sound device rest after a silence, longer.
 constexpr int longest_wait_ms = 250;
+constexpr int longest_hidden_wait_ms = 1000;
 
 struct SdlSession {
     bool ok;
@@ -227,7 +229,8 @@ int run_real_game(const RealGameOptions& options) {
     bool redraw = true;
     bool quit = false;
     while (!finished.load() && !quit) {
-        wait.wait(longest_wait_ms, SDL_NumJoysticks() > 0, [&](const SDL_Event& event) {
+        const int longest = display->visible() ? longest_wait_ms : longest_hidden_wait_ms;
+        wait.wait(longest, SDL_NumJoysticks() > 0, [&](const SDL_Event& event) {
             quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
         });
         change_announced.store(false);
