@@ -100,7 +100,8 @@ void WindowWait::wait(int longest_ms, bool pads,
         return;
     }
     // What SDL has read already (while the window was drawn, say) no longer shows on the
-    // connection: it is taken before sleeping.
+    // connection: it is taken before sleeping. With a pad plugged in the sleep is short, and
+    // what it leaves waiting is taken after it.
     bool any = false;
     const auto hand_over = [&] {
         while (take_pushed(event) || SDL_PollEvent(&event)) {
@@ -108,7 +109,7 @@ void WindowWait::wait(int longest_ms, bool pads,
             any = true;
         }
     };
-    hand_over();
+    if (!pads) hand_over();
     if (any) return;
     pollfd watched[] = {{connection_fd_, POLLIN, 0}, {ring_fd_, POLLIN, 0}};
     ::poll(watched, 2, longest_ms);
