@@ -300,6 +300,7 @@ TEST(WholeGame, OfTwoKeysPressedAtOneMomentTheFirstWins) {
                               "0.3 down ENTER\n1.5 up ENTER\n11.0 tap SPACE\n13.0 tap F2\n" + both +
                                   c.first + "\n" + both + c.second + "\n",
                               at + 0.5);
+            ASSERT_GE(run.when("DO YOU WANT TO OVERWRITE"), 13.0) << "F2 asked nothing";
             EXPECT_EQ(std::filesystem::exists(dir.path() / "korvanex.sav"), c.saved)
                 << both << c.first << ", " << both << c.second;
             EXPECT_EQ(run.when("GAME SAVED") >= 0, c.saved)
