@@ -18,30 +18,64 @@ const ticksPerSecond = 100;  // the kernel's clock ticks in /proc
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const round = (value, digits = 1) => Number(value.toFixed(digits));
 
-// The processor time (seconds) of a process and all its descendants.
+// The processor time (seconds) of a process and all its descendants, in all and by part: the
+// page's own thread, the compositing (the renderer's compositor and the display compositor of
+// the GPU process, which draws in software here), the sound (the audio threads of the renderer
+// and the audio service) and the rest.
 function processorTime(pid) {
-  const children = new Map();
+  const processes = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const fields = readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-      const parent = Number(fields[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push({pid: Number(entry), ticks: Number(fields[11]) + Number(fields[12])});
+      processes.set(Number(entry), Number(fields[1]));
     } catch {}
   }
-  let ticks = 0;
-  const own = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-  ticks += Number(own[11]) + Number(own[12]);
-  const pending = [pid];
-  while (pending.length) {
-    for (const child of children.get(pending.pop()) || []) {
-      ticks += child.ticks;
-      pending.push(child.pid);
+  const family = [pid];
+  for (let i = 0; i < family.length; ++i)
+    for (const [child, parent] of processes)
+      if (parent === family[i]) family.push(child);
+  const time = {all: 0, page: 0, compositing: 0, sound: 0, rest: 0};
+  for (const member of family) {
+    let threads = [];
+    let kind = '';
+    try {
+      kind = readFileSync(`/proc/${member}/cmdline`, 'utf8');
+      threads = readdirSync(`/proc/${member}/task`);
+    } catch {}
+    for (const thread of threads) {
+      let stat;
+      try {
+        stat = readFileSync(`/proc/${member}/task/${thread}/stat`, 'utf8');
+      } catch {
+        continue;
+      }
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.replace(/^.*\) /, '').split(' ');
+      const seconds = (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+      const renderer = kind.includes('--type=renderer');
+      const part = renderer && Number(thread) === member                ? 'page'
+                 : /Compositor|VizCompositor/.test(name)                ? 'compositing'
+                 : /Audio/.test(name) || kind.includes('AudioService')  ? 'sound'
+                                                                        : 'rest';
+      time[part] += seconds;
+      time.all += seconds;
     }
   }
-  return ticks / ticksPerSecond;
+  return time;
 }
+
+// The browser's processor use over `milliseconds`, as shares of a core: all, then by part.
+async function processorUse(pid, milliseconds) {
+  const before = processorTime(pid), start = Date.now();
+  await game.sleep(milliseconds);
+  const after = processorTime(pid), seconds = (Date.now() - start) / 1000;
+  const use = {};
+  for (const part in after) use[part] = round((after[part] - before[part]) / seconds * 100);
+  return use;
+}
+const parts = use => `${use.all} (page ${use.page}, compositing ${use.compositing}, ` +
+                     `sound ${use.sound}, rest ${use.rest})`;
 
 function simulatedSpeed(pressedSeconds) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-sim-'));
@@ -61,9 +95,12 @@ const compressed = ['korvanex.html', 'korvanex.js', 'korvanex.wasm'].map(
 figures['compressed size (KB): html, js, wasm, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));
 
-// For comparison: a bare page that sends a whole canvas of the game's size to the screen 25
-// times a second, which is about what a browser drawing without a graphics card costs at least.
-const referencePage = `<!doctype html><html><head><link rel="icon" href="data:,"><style>
+// For comparison, bare pages: one that sends a whole canvas of the game's size to the screen 25
+// times a second, which is about what a browser drawing without a graphics card costs at least;
+// one that plays silence through an audio worklet with the device's shortest buffers, as the
+// game's sound does, which is what sound costs at least.
+const referencePages = {
+  painting: `<!doctype html><html><head><link rel="icon" href="data:,"><style>
   html, body { margin: 0; height: 100%; background: #000; }
   canvas { width: 100%; height: 100%; display: block; }</style></head><body><canvas></canvas>
   <script>
@@ -77,20 +114,30 @@ const referencePage = `<!doctype html><html><head><link rel="icon" href="data:,"
       image.data.fill(++frame & 255);
       context.putImageData(image, 0, 0);
     }, 40);
-  </script></body></html>`;
+  </script></body></html>`,
+  sound: `<!doctype html><html><head><link rel="icon" href="data:,"></head><body><script>
+    const audio = new AudioContext({sampleRate: 48000, latencyHint: 0});
+    addEventListener('mousedown', () => audio.resume());
+    const source = 'registerProcessor("silence", class extends AudioWorkletProcessor {' +
+                   ' process() { return true; } });';
+    audio.audioWorklet.addModule(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})))
+        .then(() => new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0,
+                                                            outputChannelCount: [1]})
+                        .connect(audio.destination));
+  </script></body></html>`,
+};
 
-async function referenceProcessorUse(browser) {
+async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
-  writeFileSync(join(directory, 'korvanex.html'), referencePage);
+  writeFileSync(join(directory, 'korvanex.html'), referencePages[which]);
   const reference = await game.startServer(directory);
   try {
     const page = await browser.newPage();
     await page.goto(`${reference.url}korvanex.html`);
+    // As with the game's first key: a page may start its sound only once the player acts.
+    await page.mouse.click(1, 1);
     await game.sleep(1000);
-    const pid = browser.process().pid;
-    const before = processorTime(pid), start = Date.now();
-    await game.sleep(5000);
-    const use = (processorTime(pid) - before) / ((Date.now() - start) / 1000);
+    const use = await processorUse(browser.process().pid, 5000);
     await page.close();
     return use;
   } finally {
@@ -118,11 +165,8 @@ try {
   const {page} = await game.openGame(browser, server, 'record&clock=1000000000');
   await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
   await game.sleep(2000);
-  const pid = browser.process().pid;
-  const before = processorTime(pid), start = Date.now();
-  await game.sleep(8000);
-  const cpu = (processorTime(pid) - before) / ((Date.now() - start) / 1000);
-  figures['browser processor use in play (% of a core, all its processes)'] = round(cpu * 100);
+  figures['browser processor use in play (% of a core, all its processes)'] =
+      parts(await processorUse(browser.process().pid, 8000));
   await game.waitForKeyWait(page);
   const {ends, latencies, sound, starved} = await page.evaluate(() => ({
     starved: Module.korvanex.soundStarved,
@@ -137,13 +181,15 @@ try {
     round(percentile(sorted, 0.5)), round(percentile(sorted, 0.99)), round(sorted[sorted.length - 1]),
   ] : 'no frames';
   const waits = [...latencies].sort((a, b) => a - b).map(seconds => seconds * 1000);
-  figures[`sound latency (ms, ${sound}; queue and device): median, longest; samples starved`] =
+  figures[`sound latency (ms, ${sound}; queue, headroom and device): median, longest; samples starved`] =
       waits.length ? [round(percentile(waits, 0.5)), round(waits[waits.length - 1]), starved] :
                      'no sound';
   await page.close();
 
   figures['the same for a bare page painting its whole canvas 25 times a second'] =
-      round((await referenceProcessorUse(browser)) * 100);
+      parts(await referenceProcessorUse(browser, 'painting'));
+  figures['the same for a bare page playing silence through an audio worklet'] =
+      parts(await referenceProcessorUse(browser, 'sound'));
 
   const detection = await game.openGame(browser, server, 'clock=1000000000');
   await game.waitForPicture(detection.page);

@@ -113,7 +113,8 @@ Module.korvanex = (() => {
     k.place = [x, y, w, h];
     if (bottom <= top || right <= left) return;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
-    canvas.getContext('2d', {alpha: false})
+    // Desynchronized: a browser drawing without a graphics card copies the canvas once less.
+    canvas.getContext('2d', {alpha: false, desynchronized: true})
         .putImageData(image, x, y, left, top, right - left, bottom - top);
     ++k.pictures;
     if (k.pictures === 1) {
@@ -130,9 +131,12 @@ Module.korvanex = (() => {
   };
   // The speaker: the machine renders its samples, an audio worklet plays them from a short
   // queue that it asks to be topped up (or, without worklets, the old script node pulls them).
-  // The queue is topped up a block at a time whenever it runs below its low water mark: a tone
-  // is heard within about (low water + block) samples plus the device's own latency.
-  const lowWater = 1024, block = 512;
+  // The queue is topped up a block at a time whenever it runs below its low water mark. A change
+  // of the speaker made as a block is rendered lands the machine's headroom past that block's
+  // end: it sounds once the queue ahead of the block, the block and the headroom have played,
+  // plus the device's own latency. The low water mark leaves the page's thread about 13 ms to
+  // answer; fewer, larger blocks would cost less but wait longer.
+  const lowWater = 768, block = 384;
   const workletSource = `
     class KorvanexSpeaker extends AudioWorkletProcessor {
       constructor() {
@@ -142,11 +146,14 @@ Module.korvanex = (() => {
         this.queued = 0;
         this.asked = 0;
         this.starved = 0;  // samples of silence for want of a block, once the first came
+        this.waits = [];   // for each block, the samples from its arrival to its headroom's end
         this.port.onmessage = event => {
-          this.blocks.push(event.data);
+          const {samples, headroom} = event.data;
+          this.waits.push(this.queued + samples.length + headroom);
+          this.blocks.push(samples);
           this.fed = true;
-          this.queued += event.data.length;
-          this.asked -= event.data.length;
+          this.queued += samples.length;
+          this.asked -= samples.length;
         };
       }
       process(inputs, outputs) {
@@ -167,8 +174,8 @@ Module.korvanex = (() => {
         out.fill(0, i);
         if (this.fed) this.starved += out.length - i;
         if (this.queued + this.asked < ${lowWater}) {
-          this.port.postMessage(
-              {count: ${block}, queued: this.queued + this.asked, starved: this.starved});
+          this.port.postMessage({count: ${block}, starved: this.starved, waits: this.waits});
+          this.waits = [];
           this.asked += ${block};
         }
         return true;
@@ -177,6 +184,7 @@ Module.korvanex = (() => {
     registerProcessor('korvanex-speaker', KorvanexSpeaker);`;
 
   let audio = null;
+  let headroom = 0;  // samples
   const render = count => {
     const samples = Module._korvanex_render_sound(count) >> 2;
     return HEAPF32.slice(samples, samples + count);
@@ -194,8 +202,10 @@ Module.korvanex = (() => {
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
-    audio = new Context({sampleRate: 48000, latencyHint: 'interactive'});
+    // The shortest buffers the device allows: 'interactive' buffers several times longer.
+    audio = new Context({sampleRate: 48000, latencyHint: 0});
     Module._korvanex_start_sound();
+    headroom = Module._korvanex_sound_headroom();
     if (!audio.audioWorklet) {
       scriptNode();
       return;
@@ -207,12 +217,11 @@ Module.korvanex = (() => {
       node.port.onmessage = event => {
         const samples = render(event.data.count);
         k.soundStarved = event.data.starved;
-        // How long the samples just made wait before they sound: the benchmark's latency.
-        k.soundLatencies.push(
-            (event.data.queued + event.data.count) / audio.sampleRate +
-            (audio.baseLatency || 0) + (audio.outputLatency || 0));
+        // How long a change of the speaker waits before it sounds: the benchmark's latency.
+        const device = (audio.baseLatency || 0) + (audio.outputLatency || 0);
+        for (const wait of event.data.waits) k.soundLatencies.push(wait / audio.sampleRate + device);
         if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
-        node.port.postMessage(samples, [samples.buffer]);
+        node.port.postMessage({samples, headroom}, [samples.buffer]);
       };
       node.connect(audio.destination);
       k.sound = 'worklet';
