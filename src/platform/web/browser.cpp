@@ -9,7 +9,7 @@ EM_JS(double, js_calendar_start_seconds, (), {
     return Module.korvanex.calendarStart();
 });
 EM_ASYNC_JS(void, js_sleep_ms, (double milliseconds), {
-    await new Promise(resolve => setTimeout(resolve, Math.ceil(milliseconds)));
+    await Module.korvanex.sleep(Math.ceil(milliseconds));
 });
 EM_ASYNC_JS(void, js_yield, (), {
     await Module.korvanex.yieldToPage();
