@@ -1,7 +1,8 @@
 // The page's figures in headless Chromium: `node bench.mjs` after scripts/build-web and the
 // native build. Prints the time to the speed screen after loading, the compressed size, the
-// frames of play, the processor time of the browser in play, the speed detection against the
-// simulator's, and how long a tone waits in the sound queue.
+// frames of play, the processor time of the browser in play (by part, beside two bare pages
+// that show what drawing and sound cost at least), the speed detection against the
+// simulator's, and how long a change of the speaker waits before it sounds.
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -36,32 +37,27 @@ function processorTime(pid) {
     for (const [child, parent] of processes)
       if (parent === family[i]) family.push(child);
   const time = {all: 0, page: 0, compositing: 0, sound: 0, rest: 0};
+  const secondsOf = stat => {
+    const fields = stat.replace(/^.*\) /, '').split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+  };
   for (const member of family) {
-    let threads = [];
-    let kind = '';
     try {
-      kind = readFileSync(`/proc/${member}/cmdline`, 'utf8');
-      threads = readdirSync(`/proc/${member}/task`);
-    } catch {}
-    for (const thread of threads) {
-      let stat;
-      try {
-        stat = readFileSync(`/proc/${member}/task/${thread}/stat`, 'utf8');
-      } catch {
-        continue;
+      // The process's own figure keeps the time of threads that have ended.
+      time.all += secondsOf(readFileSync(`/proc/${member}/stat`, 'utf8'));
+      const kind = readFileSync(`/proc/${member}/cmdline`, 'utf8');
+      for (const thread of readdirSync(`/proc/${member}/task`)) {
+        const stat = readFileSync(`/proc/${member}/task/${thread}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const part = kind.includes('--type=renderer') && Number(thread) === member ? 'page'
+                   : /Compositor/.test(name)                                      ? 'compositing'
+                   : /Audio/.test(name) || kind.includes('AudioService')          ? 'sound'
+                                                                                  : 'rest';
+        if (part !== 'rest') time[part] += secondsOf(stat);
       }
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const fields = stat.replace(/^.*\) /, '').split(' ');
-      const seconds = (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
-      const renderer = kind.includes('--type=renderer');
-      const part = renderer && Number(thread) === member                ? 'page'
-                 : /Compositor|VizCompositor/.test(name)                ? 'compositing'
-                 : /Audio/.test(name) || kind.includes('AudioService')  ? 'sound'
-                                                                        : 'rest';
-      time[part] += seconds;
-      time.all += seconds;
-    }
+    } catch {}  // a process or thread that has ended meanwhile
   }
+  time.rest = time.all - time.page - time.compositing - time.sound;
   return time;
 }
 
