@@ -1,57 +1,24 @@
 // The web page in the system's headless Chromium against the simulator of the same tree:
 // `node browser-test.mjs` after scripts/build-web and the native build (build/korvanex-sim).
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import {dirname, join, resolve} from 'node:path';
 import {after, before, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
 import * as game from './game-page.mjs';
-import {readIndexedPng} from './png.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-const simulator = resolve(process.env.KORVANEX_SIM || join(here, '..', 'build', 'korvanex-sim'));
-const clock = 1000000000;
-
-// The simulator with a key script: {status, tones, files, shot} (files: the bytes of every
-// write; status: the program's, or 0 when it was still running at the end).
-function simulate(keyLines, {until, shotAt} = {}) {
-  const directory = mkdtempSync(join(tmpdir(), 'korvanex-sim-'));
-  try {
-    writeFileSync(join(directory, 'keys.txt'), keyLines.join('\n') + '\n');
-    const args = ['--dir', directory, '--clock', String(clock), '--keys', join(directory, 'keys.txt'),
-                  '--trace', join(directory, 'trace.jsonl')];
-    if (until !== undefined) args.push('--until', String(until));
-    if (shotAt !== undefined) args.push('--shot', `${shotAt}:${join(directory, 'shot.png')}`);
-    const run = spawnSync(simulator, args, {timeout: 60000, encoding: 'utf8'});
-    if (run.error || run.signal) throw new Error(`the simulator failed: ${run.error || run.signal}`);
-    if (run.stderr) throw new Error(`the simulator said: ${run.stderr}`);
-    const events = readFileSync(join(directory, 'trace.jsonl'), 'utf8').trim().split('\n').map(
-        line => JSON.parse(line));
-    const files = {};
-    for (const e of events)
-      if (e.ev === 'file' && e.op === 'write') files[e.name] = e.bytes;
-    return {
-      status: run.status,
-      tones: events.filter(e => e.ev === 'tone').map(e => e.hz),
-      files,
-      shot: shotAt !== undefined ? readIndexedPng(join(directory, 'shot.png')) : null,
-    };
-  } finally {
-    rmSync(directory, {recursive: true, force: true});
-  }
-}
+import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog,
+        waitForFrames} from './key-log.mjs';
+import {clock, runSimulator, simulate} from './simulator.mjs';
 
 // The canvas against a screenshot: at the middle of each of the screen's pixels on the canvas
 // (the window is large enough for each to cover three canvas pixels or more, so that the crisp
-// rule shows its own colour there), and black bars beside the picture. The pixels that differ.
-async function differingPixels(page, shot) {
-  const {size, place, samples, bars} = await page.evaluate((width, height) => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const [x, y, w, h] = Module.korvanex.place;
+// rule shows its own colour there), and black bars all round the picture. The pixels that differ.
+// The canvas as it is, or a copy of it taken before (see key-log.mjs).
+async function differingPixels(page, shot, snapshot = null) {
+  const {size, place, samples, bars} = await page.evaluate((width, height, snapshot) => {
+    const live = document.getElementById('screen');
+    const canvas = snapshot ? window.korvanexSnapshots[snapshot] : live;
+    const data = snapshot ? canvas.data
+                          : live.getContext('2d').getImageData(0, 0, live.width, live.height).data;
+    const [x, y, w, h] = snapshot ? canvas.place : Module.korvanex.place;
     const at = (px, py) => Array.from(data.subarray((py * canvas.width + px) * 4,
                                                     (py * canvas.width + px) * 4 + 3));
     const samples = [];
@@ -59,15 +26,16 @@ async function differingPixels(page, shot) {
       for (let sx = 0; sx < width; ++sx)
         samples.push(...at(x + Math.floor((sx + 0.5) * w / width),
                            y + Math.floor((sy + 0.5) * h / height)));
-    const middle = Math.floor(canvas.height / 2);
-    return {
-      size: [canvas.width, canvas.height],
-      place: [x, y, w, h],
-      samples,
-      bars: [at(0, middle), at(canvas.width - 1, middle), at(canvas.width >> 1, 0),
-             at(canvas.width >> 1, canvas.height - 1)],
-    };
-  }, shot.width, shot.height);
+    const bars = [];
+    for (let py = 0; py < canvas.height; ++py) {
+      for (let px = 0; px < canvas.width; ++px) {
+        if (px >= x && px < x + w && py >= y && py < y + h) continue;
+        const colour = at(px, py);
+        if (colour.some(v => v !== 0) && bars.length < 5) bars.push(`(${px},${py}) ${colour}`);
+      }
+    }
+    return {size: [canvas.width, canvas.height], place: [x, y, w, h], samples, bars};
+  }, shot.width, shot.height, snapshot);
   assert.ok(place[2] >= shot.width * 3 && place[3] >= shot.height * 3,
             `the picture's place ${place} on a canvas of ${size}`);
   const differing = [];
@@ -76,11 +44,7 @@ async function differingPixels(page, shot) {
     if (seen.some((v, c) => v !== expected[c]))
       differing.push(`(${i % shot.width},${Math.floor(i / shot.width)}) ${seen} for ${expected}`);
   }
-  const outside = [place[0] > 0, place[0] + place[2] < size[0], place[1] > 0,
-                   place[1] + place[3] < size[1]];
-  bars.forEach((colour, i) => {
-    if (outside[i] && colour.some(v => v !== 0)) differing.push(`a bar is ${colour}`);
-  });
+  for (const pixel of bars) differing.push(`the bar's pixel ${pixel} is not black`);
   return differing;
 }
 
@@ -336,3 +300,323 @@ test('the page makes no request beyond its three files', {timeout: 60000}, async
     assertNoProblems(problems);
   });
 });
+
+// The state files as the browser's database holds them (not the page's copy): {name: bytes}.
+// The database is the storage's, named after the folder the game keeps its files in.
+async function filesInStorage(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('/korvanex');
+    opening.onerror = () => reject(String(opening.error));
+    opening.onupgradeneeded = () => reject('the page has no storage');
+    opening.onsuccess = () => {
+      const database = opening.result;
+      const files = {};
+      try {
+        const cursor = database.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+        cursor.onerror = () => reject(String(cursor.error));
+        cursor.onsuccess = () => {
+          const entry = cursor.result;
+          if (!entry) {
+            database.close();
+            resolve(files);
+            return;
+          }
+          if (entry.value.contents)
+            files[entry.key.replace(/^\/korvanex\//, '')] = Array.from(entry.value.contents);
+          entry.continue();
+        };
+      } catch (error) {
+        database.close();
+        reject(String(error));
+      }
+    };
+  }));
+}
+
+async function waitUntilStored(page) {
+  await page.waitForFunction(() => !Module.korvanex.storing, {timeout: 20000});
+}
+
+// State files put into a profile's storage before the game that is tested starts, by a page of
+// their own that is closed once they are stored.
+async function storeFiles(browser, files) {
+  const {page, problems} = await game.openGame(browser, server);
+  await page.waitForFunction(() => Module.korvanex && Module.korvanex.ready, {timeout: 20000});
+  await page.evaluate(files => new Promise((resolve, reject) => {
+    for (const [name, bytes] of Object.entries(files))
+      Module.FS.writeFile('/korvanex/' + name, Uint8Array.from(bytes));
+    Module.FS.syncfs(false, error => error ? reject(String(error)) : resolve());
+  }), files);
+  assertNoProblems(problems);
+  await page.close();
+}
+
+// The speed 200: frames of 20 ms, so that the intro passes in half the default speed's time.
+const quickSpeed = {'speed.spa': Array(200).fill('-'.charCodeAt(0))};
+const keyGap = 30;  // seconds of the simulator's time between two keys where the game waits
+
+// The game on a page that logs its keys and frames (key-log.mjs), on the simulator's calendar.
+async function openLoggedGame(browser) {
+  return game.openGame(browser, server, `record&clock=${clock}`, null,
+                       page => page.evaluateOnNewDocument(logKeysAndFrames));
+}
+
+// ENTER on the speed screen (the sound started before by a click), then each key once the game
+// waits for one: pressed and let go at once, so that no key is still down when the next screen
+// reads it.
+async function startWith(page, keys) {
+  await game.waitForPicture(page);
+  // The sound starts first, with a click: the browser's first audio context keeps the page's
+  // thread for about 100 ms, which would make that frame long.
+  await page.mouse.click(10, 10);
+  await game.sleep(300);
+  await quickTap(page, 'Enter');
+  await tapWhereTheGameWaits(page, keys);
+}
+
+async function tapWhereTheGameWaits(page, keys) {
+  for (const key of keys) {
+    await game.waitForKeyWait(page);
+    await quickTap(page, key);
+  }
+}
+
+// The simulator's run of what the page's log shows, from the state files `start`, with the
+// screen at `shotsAt(times)` (the times of the keys placed, [{code, down, t}]) and at the end:
+// the page's tones in order and its screen, waiting for a key, checked against it.
+async function assertTheSimulatorsGame(page, start, shotsAt = () => []) {
+  await game.waitForKeyWait(page);
+  const log = await readLog(page);
+  const {lines, times, last} = keyScriptOf(
+      log, (lines, until) => runSimulator(start, lines, {until}).tones, {gap: keyGap});
+  const end = last + keyGap;
+  const expected =
+      runSimulator(start, lines, {until: end, shotsAt: [...shotsAt(times), end - 1]});
+  assert.deepEqual(await page.evaluate(() => Module.korvanex.tones),
+                   expected.tones.map(tone => tone.hz), 'the speaker\'s changes, in order');
+  const differing = await differingPixels(page, expected.shots[expected.shots.length - 1]);
+  assert.deepEqual(differing.slice(0, 5), [], `${differing.length} pixels unlike the simulator's`);
+  return {...expected, log, lines, end};
+}
+
+// Each key's bytes come between the frame ends around its press; a key pressed in the last half
+// of a delay (of 20 ms) may come after its end, when the page was busy drawing meanwhile.
+const lateness = 10;  // milliseconds
+
+test('keys in play reach the game in the frame they were pressed in, as in the simulator',
+     {timeout: 120000}, async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         await storeFiles(browser, quickSpeed);
+         const {page, problems} = await openLoggedGame(browser);
+         await startWith(page, ['Enter', 'Space']);  // the logo, GAME
+         await waitForFrames(page, 20);
+         // The key events of an action that sent bytes; a repeat of the keyboard's sends none.
+         const eventsOf = async action => {
+           const before = (await readLog(page)).length;
+           await action();
+           await waitForFrames(page, 8);
+           const {events} = readKeysAndTones((await readLog(page)).slice(before));
+           assert.deepEqual(events.filter(e => e.repeat).flatMap(e => e.bytes), [],
+                            'the bytes of repeats');
+           return events.filter(e => e.bytes.length);
+         };
+         // A tap of at most a millisecond could still straddle a frame's end: then again.
+         const tapWithinAFrame = async key => {
+           for (let attempt = 0; attempt < 10; ++attempt) {
+             const [down, up] = await eventsOf(() => quickTap(page, key));
+             if (down.frame === up.frame) return [down, up];
+           }
+           return eventsOf(() => quickTap(page, key));
+         };
+         const cases = [
+           ['LEFT held for ten frames, repeated by the keyboard', async () => {
+              await page.keyboard.down('ArrowLeft');
+              for (let i = 0; i < 5; ++i) {
+                await waitForFrames(page, 2);
+                await page.keyboard.down('ArrowLeft');  // a repeat
+              }
+              await page.keyboard.up('ArrowLeft');
+            }, ([down, up]) => up.frame - down.frame >= 10],
+           ['a shot, SPACE held for two frames', async () => {
+              await page.keyboard.down('Space');
+              await waitForFrames(page, 2);
+              await page.keyboard.up('Space');
+            }, ([down, up]) => up.frame - down.frame >= 2],
+           ['a tap of RIGHT shorter than a frame', null, ([down, up]) => down.frame === up.frame,
+            () => tapWithinAFrame('ArrowRight')],
+           ['RIGHT held while SPACE is tapped', async () => {
+              await page.keyboard.down('ArrowRight');
+              await waitForFrames(page, 3);
+              await quickTap(page, 'Space');
+              await waitForFrames(page, 3);
+              await page.keyboard.up('ArrowRight');
+            }, ([right, space, spaceUp, rightUp]) =>
+                right.frame < space.frame && spaceUp.frame < rightUp.frame],
+         ];
+         for (const [what, action, holds, run] of cases) {
+           const events = run ? await run() : await eventsOf(action);
+           assert.ok(holds(events), `${what}: the frames of ${JSON.stringify(events.map(
+               e => [e.code, e.down, e.frame]))}`);
+         }
+         await quickTap(page, 'Escape');  // the pause, a screen that waits
+         const expected = await assertTheSimulatorsGame(page, quickSpeed);
+         assert.deepEqual(lateKeys(expected.log, lateness), [], 'keys that came late');
+         assertNoProblems(problems);
+       });
+     });
+
+test('the saved game comes back after a reload and in a new browser on the same profile',
+     {timeout: 150000}, async () => {
+       await onNewProfile(async launch => {
+         let browser = await launch();
+         await storeFiles(browser, quickSpeed);
+         let {page, problems} = await openLoggedGame(browser);
+         // The practice course (four steps down the difficulties from Novice pilot), whose waves
+         // the pause screen does not number, saved in play.
+         const down = Array(3).fill('ArrowDown'), up = Array(3).fill('ArrowUp');
+         await startWith(page,
+                         ['Enter', ...down, ...Array(4).fill('Space'), ...up, 'Space', 'Enter']);
+         await waitForFrames(page, 25);
+         await quickTap(page, 'F2');
+         await game.waitForKeyWait(page);
+         await page.evaluate(() => {
+           window.korvanexSnapshot('question');
+           delete window.korvanexSnapshots.saved;  // the settings were stored before
+         });
+         await quickTap(page, 'KeyY');
+         await page.waitForFunction(() => window.korvanexSnapshots.saved, {timeout: 20000});
+         await waitForFrames(page, 15);
+         // Out of the wave by its pause, and Novice pilot again for the waves that load it.
+         await quickTap(page, 'Escape');
+         await tapWhereTheGameWaits(page, ['Enter', ...down, 'Space']);
+         const saving = await assertTheSimulatorsGame(page, quickSpeed, times => {
+           const yes = times.find(key => key.code === 'KeyY' && key.down).t;
+           return [yes - 1, yes + 0.1];
+         });
+         const [question, saved] = saving.shots;
+         assert.deepEqual((await differingPixels(page, question, 'question')).slice(0, 5), [],
+                          'the question before the game is saved');
+         assert.deepEqual((await differingPixels(page, saved, 'saved')).slice(0, 5), [],
+                          'the screen that says GAME SAVED');
+         assert.equal(saving.files['korvanex.sav'].length, 1, 'the saved game: its wave');
+         await waitUntilStored(page);
+         assert.deepEqual(await filesInStorage(page), saving.state, 'the files in storage');
+         assertNoProblems(problems);
+
+         // GAME, then F3 in the first wave; the pause screen shows which wave came.
+         const loads = [
+           ['after a reload', async () => {
+              await page.reload({waitUntil: 'load'});
+            }],
+           ['in a new browser on the same profile', async () => {
+              await browser.close();
+              browser = await launch();
+              ({page, problems} = await openLoggedGame(browser));
+            }],
+         ];
+         for (const [how, reopen] of loads) {
+           await reopen();
+           await game.waitForPicture(page);
+           assert.deepEqual(await filesInStorage(page), saving.state, `the files ${how}`);
+           await startWith(page, ['Enter', 'Space']);
+           await waitForFrames(page, 10);
+           await quickTap(page, 'F3');
+           await waitForFrames(page, 15);
+           await quickTap(page, 'Escape');
+           const loading = await assertTheSimulatorsGame(page, saving.state);
+           const {['korvanex.sav']: _, ...unsaved} = saving.state;
+           const unloaded = runSimulator(unsaved, loading.lines,
+                                         {until: loading.end, shotsAt: [loading.end - 1]});
+           assert.notDeepEqual(unloaded.shots[0].rgb, loading.shots[0].rgb,
+                               'the pause screen tells the saved wave from the first');
+           assertNoProblems(problems);
+         }
+       });
+     });
+
+// The page's layout: the element in fullscreen, the game's box and the canvas in real pixels, and
+// the picture's place on the canvas.
+async function layout(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const scale = window.devicePixelRatio || 1;
+    return {
+      fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null,
+      box: [Math.round(box.width * scale), Math.round(box.height * scale)],
+      canvas: [canvas.width, canvas.height],
+      place: Module.korvanex.place,
+      pictures: Module.korvanex.pictures,
+    };
+  });
+}
+
+// The picture fills the canvas's width or height at 4:3 and sits in its middle.
+function assertFourByThree({canvas: [width, height], place: [x, y, w, h]}, what) {
+  assert.ok(Math.abs(w * 3 - h * 4) <= 4, `${what}: the picture is ${w} x ${h}`);
+  assert.ok(w === width || h === height,
+            `${what}: ${w} x ${h} fills no side of ${width} x ${height}`);
+  assert.ok(Math.abs(2 * x + w - width) <= 1 && Math.abs(2 * y + h - height) <= 1,
+            `${what}: the picture at (${x}, ${y}) on ${width} x ${height}`);
+}
+
+test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept at 4:3',
+     {timeout: 60000}, async () => {
+       const expected = simulate(['1 down ENTER', '1.001 up ENTER'], {until: 30, shotAt: 29});
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+         await game.waitForPicture(page);
+         await game.sleep(300);
+         await quickTap(page, 'Enter');
+         await game.waitForKeyWait(page);  // the logo
+         const windowed = await layout(page);
+         assert.equal(windowed.fullscreen, null, 'fullscreen at the start');
+         assertFourByThree(windowed, 'in the window');
+         const switches = [
+           ['F11', () => quickTap(page, 'F11'), []],
+           ['Alt+Enter', async () => {
+              await page.keyboard.down('AltLeft');
+              await quickTap(page, 'Enter');
+              await page.keyboard.up('AltLeft');
+            }, [0x38, 0xb8]],
+         ];
+         for (const [keys, press, bytes] of switches) {
+           for (const on of [true, false]) {
+             const what = `${keys} ${on ? 'on' : 'off'}`;
+             const before = await layout(page);
+             await page.evaluate(() => Module.korvanex.keyBytes = []);
+             await press();
+             // The canvas as large as its box again, and drawn since.
+             try {
+               await page.waitForFunction((on, pictures) => {
+                 const canvas = document.getElementById('screen');
+                 const box = canvas.getBoundingClientRect(), scale = window.devicePixelRatio || 1;
+                 return (document.fullscreenElement !== null) === on &&
+                        canvas.width === Math.round(box.width * scale) &&
+                        canvas.height === Math.round(box.height * scale) &&
+                        Module.korvanex.pictures > pictures;
+               }, {timeout: 10000}, on, before.pictures);
+             } catch {
+               assert.fail(`${what}: after 10 s the page is ${JSON.stringify(await layout(page))}`);
+             }
+             const seen = await layout(page);
+             assert.equal(seen.fullscreen, on ? 'game' : null,
+                          `${what}: the element in fullscreen`);
+             if (on) {
+               assert.notDeepEqual(seen.canvas, windowed.canvas, `${what}: the canvas's size`);
+             } else {
+               assert.deepEqual([seen.canvas, seen.place], [windowed.canvas, windowed.place],
+                                `${what}: the canvas and the picture as in the window`);
+             }
+             assertFourByThree(seen, what);
+             const differing = await differingPixels(page, expected.shot);
+             assert.deepEqual(differing.slice(0, 5), [], `${what}: ${differing.length} pixels`);
+             assert.deepEqual(await page.evaluate(() => Module.korvanex.keyBytes), bytes,
+                              `${what}: the bytes the game got`);
+           }
+         }
+         assertNoProblems(problems);
+       });
+     });

@@ -79,11 +79,12 @@ export async function launchBrowser(profile) {
 }
 
 // Opens the game; `query` such as "record&clock=1000000000", in a page of the given size (or
-// the browser's). The page's problems are
+// the browser's), `beforeLoad(page)` awaited first. The page's problems are
 // collected in `problems`: errors, failed requests and requests beyond the page's files.
-export async function openGame(browser, server, query = '', viewport = null) {
+export async function openGame(browser, server, query = '', viewport = null, beforeLoad = null) {
   const page = await browser.newPage();
   if (viewport) await page.setViewport(viewport);
+  if (beforeLoad) await beforeLoad(page);
   const problems = [];
   const requests = [];
   page.on('pageerror', error => problems.push(`page error: ${error.message}`));
