@@ -177,7 +177,7 @@ try {
     round(percentile(sorted, 0.5)), round(percentile(sorted, 0.99)), round(sorted[sorted.length - 1]),
   ] : 'no frames';
   const waits = [...latencies].sort((a, b) => a - b).map(seconds => seconds * 1000);
-  figures[`sound latency (ms, ${sound}; queue, headroom and device): median, longest; samples starved`] =
+  figures[`sound latency (ms, ${sound}; queue, headroom, device): median, longest; starved`] =
       waits.length ? [round(percentile(waits, 0.5)), round(waits[waits.length - 1]), starved] :
                      'no sound';
   await page.close();

@@ -237,7 +237,8 @@ Module.korvanex = (() => {
         k.soundStarved = event.data.starved;
         // How long a change of the speaker waits before it sounds: the benchmark's latency.
         const device = (audio.baseLatency || 0) + (audio.outputLatency || 0);
-        for (const wait of event.data.waits) k.soundLatencies.push(wait / audio.sampleRate + device);
+        for (const wait of event.data.waits)
+          k.soundLatencies.push(wait / audio.sampleRate + device);
         if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
         node.port.postMessage({samples, headroom}, [samples.buffer]);
       };
