@@ -105,8 +105,8 @@ Module.korvanex = (() => {
   // and says which rows changed; the canvas, as large as its box in real pixels, takes those.
   // The rest of the canvas stays black. The picture is shown when the game gives the thread to
   // the page (a frame's delay, a waiting screen, a short yield), not in an animation frame: the
-  // browser then draws the canvas without a frame of the page's own (a fifth of the processor
-  // time of painting without a graphics card), and a hidden page draws nothing.
+  // browser then draws the canvas without a frame of the page's own (three points of a core less
+  // in play without a graphics card), and a hidden page draws nothing.
   let canvas = null;
   let presentAsked = false;
 
@@ -125,7 +125,8 @@ Module.korvanex = (() => {
     k.place = [x, y, w, h];
     if (bottom <= top || right <= left) return;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
-    // Desynchronized: a browser drawing without a graphics card copies the canvas once less.
+    // Desynchronized: the canvas goes to the screen past the page's compositor, whose work
+    // without a graphics card it saves.
     canvas.getContext('2d', {alpha: false, desynchronized: true})
         .putImageData(image, x, y, left, top, right - left, bottom - top);
     ++k.pictures;
@@ -220,7 +221,8 @@ Module.korvanex = (() => {
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
-    // The shortest buffers the device allows: 'interactive' buffers several times longer.
+    // The shortest buffers the device allows: 'interactive' asks for about 40 ms of them, too
+    // long for a shot to sound with its key.
     audio = new Context({sampleRate: 48000, latencyHint: 0});
     Module._korvanex_start_sound();
     headroom = Module._korvanex_sound_headroom();
