@@ -164,6 +164,10 @@ try {
   figures['browser processor use in play (% of a core, all its processes)'] =
       parts(await processorUse(browser.process().pid, 8000));
   await game.waitForKeyWait(page);
+  // The game over screen waits for a key, silent: the sound rests after two seconds.
+  await game.sleep(2500);
+  figures['the same on a waiting screen, the sound resting'] =
+      parts(await processorUse(browser.process().pid, 4000));
   const {ends, latencies, sound, starved} = await page.evaluate(() => ({
     starved: Module.korvanex.soundStarved,
     ends: Module.korvanex.frameEnds,

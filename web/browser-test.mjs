@@ -301,6 +301,24 @@ test('the page makes no request beyond its three files', {timeout: 60000}, async
   });
 });
 
+test('the sound rests on a silent waiting screen and wakes with the next tone', {timeout: 60000},
+     async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+         await game.typeWhereTheGameWaits(page, toMenu);  // the menu, silent; the sound started
+         await page.waitForFunction(() => Module.korvanex.soundState() === 'suspended',
+                                    {timeout: 10000});
+         const blocks = await page.evaluate(() => Module.korvanex.soundBlocks);
+         await game.tap(page, 'Space');  // play, with its tones
+         await page.waitForFunction(
+             blocks => Module.korvanex.soundState() === 'running' &&
+                       Module.korvanex.soundBlocks > blocks + 10,
+             {timeout: 10000}, blocks);
+         assertNoProblems(problems);
+       });
+     });
+
 test('a hidden page draws nothing, and draws the game again once shown', {timeout: 60000},
      async () => {
        await onNewProfile(async launch => {

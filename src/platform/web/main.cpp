@@ -69,6 +69,10 @@ EMSCRIPTEN_KEEPALIVE const float* korvanex_render_sound(int count) {
     return machine ? machine->render_sound(count) : nullptr;
 }
 
+EMSCRIPTEN_KEEPALIVE int korvanex_sound_may_rest() {
+    return machine && machine->sound_may_rest() ? 1 : 0;
+}
+
 }  // extern "C"
 
 int main() {

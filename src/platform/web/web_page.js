@@ -9,6 +9,7 @@ Module.korvanex = (() => {
     keyBytes: [],
     frameEnds: [],
     soundLatencies: [],  // seconds
+    soundBlocks: 0,      // sent to the worklet
     ready: false,
     waiting: false,  // the game waits for a key
     wake: null,
@@ -167,6 +168,13 @@ Module.korvanex = (() => {
         this.starved = 0;  // samples of silence for want of a block, once the first came
         this.waits = [];   // for each block, the samples from its arrival to its headroom's end
         this.port.onmessage = event => {
+          if (event.data.flush) {  // the sound rests: what is left is silence
+            this.blocks = [];
+            this.offset = 0;
+            this.queued = 0;
+            this.fed = false;
+            return;
+          }
           const {samples, headroom} = event.data;
           this.waits.push(this.queued + samples.length + headroom);
           this.blocks.push(samples);
@@ -203,14 +211,28 @@ Module.korvanex = (() => {
     registerProcessor('korvanex-speaker', KorvanexSpeaker);`;
 
   let audio = null;
+  let speakerNode = null;
   let headroom = 0;  // samples
   const render = count => {
     const samples = Module._korvanex_render_sound(count) >> 2;
     return HEAPF32.slice(samples, samples + count);
   };
+  // After a while of silence the sound device rests, until the next tone (or key).
+  const restIfSilent = () => {
+    if (!Module._korvanex_sound_may_rest()) return;
+    audio.suspend();
+    if (speakerNode) speakerNode.port.postMessage({flush: true});
+  };
+  k.soundState = () => audio ? audio.state : 'off';
+  k.wakeSound = () => {
+    if (audio && audio.state === 'suspended') audio.resume();
+  };
   const scriptNode = () => {
     const node = audio.createScriptProcessor(1024, 0, 1);
-    node.onaudioprocess = event => event.outputBuffer.getChannelData(0).set(render(1024));
+    node.onaudioprocess = event => {
+      event.outputBuffer.getChannelData(0).set(render(1024));
+      restIfSilent();
+    };
     node.connect(audio.destination);
     k.sound = 'script';
   };
@@ -236,6 +258,7 @@ Module.korvanex = (() => {
           audio, 'korvanex-speaker', {numberOfInputs: 0, outputChannelCount: [1]});
       node.port.onmessage = event => {
         const samples = render(event.data.count);
+        ++k.soundBlocks;
         k.soundStarved = event.data.starved;
         // How long a change of the speaker waits before it sounds: the benchmark's latency.
         const device = (audio.baseLatency || 0) + (audio.outputLatency || 0);
@@ -243,7 +266,9 @@ Module.korvanex = (() => {
           k.soundLatencies.push(wait / audio.sampleRate + device);
         if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
         node.port.postMessage({samples, headroom}, [samples.buffer]);
+        restIfSilent();
       };
+      speakerNode = node;
       node.connect(audio.destination);
       k.sound = 'worklet';
     }, scriptNode);
