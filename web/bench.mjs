@@ -67,7 +67,9 @@ async function processorUse(pid, milliseconds) {
   await game.sleep(milliseconds);
   const after = processorTime(pid), seconds = (Date.now() - start) / 1000;
   const use = {};
-  for (const part in after) use[part] = round((after[part] - before[part]) / seconds * 100);
+  // The threads are read a moment after their process: a rest near nought may fall below it.
+  for (const part in after)
+    use[part] = Math.max(0, round((after[part] - before[part]) / seconds * 100));
   return use;
 }
 const parts = use => `${use.all} (page ${use.page}, compositing ${use.compositing}, ` +
@@ -93,8 +95,9 @@ figures['compressed size (KB): html, js, wasm, total'] =
 
 // For comparison, bare pages: one that sends a whole canvas of the game's size to the screen 25
 // times a second, which is about what a browser drawing without a graphics card costs at least;
-// one that plays silence through an audio worklet with the device's shortest buffers, as the
-// game's sound does, which is what sound costs at least.
+// and ones that play silence through an audio worklet, with the buffers the game asks for and
+// with the device's shortest (half the latency), which is what sound costs at least, and how
+// fast the device's clock runs against the browser's.
 const referencePages = {
   painting: `<!doctype html><html><head><link rel="icon" href="data:,"><style>
   html, body { margin: 0; height: 100%; background: #000; }
@@ -111,8 +114,10 @@ const referencePages = {
       context.putImageData(image, 0, 0);
     }, 40);
   </script></body></html>`,
-  sound: `<!doctype html><html><head><link rel="icon" href="data:,"></head><body><script>
-    const audio = new AudioContext({sampleRate: 48000, latencyHint: 0});
+};
+const soundPage = latencyHint => `<!doctype html><html><head><link rel="icon" href="data:,">
+  </head><body><script>
+    const audio = new AudioContext({sampleRate: 48000, latencyHint: ${latencyHint}});
     addEventListener('mousedown', () => audio.resume());
     const source = 'registerProcessor("silence", class extends AudioWorkletProcessor {' +
                    ' process() { return true; } });';
@@ -120,8 +125,9 @@ const referencePages = {
         .then(() => new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0,
                                                             outputChannelCount: [1]})
                         .connect(audio.destination));
-  </script></body></html>`,
-};
+  </script></body></html>`;
+referencePages.sound = soundPage(`'interactive'`);
+referencePages['sound on the shortest buffers'] = soundPage(0);
 
 async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
@@ -133,9 +139,14 @@ async function referenceProcessorUse(browser, which) {
     // As with the game's first key: a page may start its sound only once the player acts.
     await page.mouse.click(1, 1);
     await game.sleep(1000);
-    const use = await processorUse(browser.process().pid, 5000);
+    const clock = () => page.evaluate(
+        () => [typeof audio === 'undefined' ? 0 : audio.currentTime, performance.now() / 1000]);
+    const [soundBefore, before] = await clock();
+    const use = parts(await processorUse(browser.process().pid, 5000));
+    const [soundAfter, after] = await clock();
     await page.close();
-    return use;
+    return soundAfter ? `${use}; the device's clock at ${
+                            round((soundAfter - soundBefore) / (after - before) * 100)} %` : use;
   } finally {
     reference.stop();
     rmSync(directory, {recursive: true, force: true});
@@ -187,9 +198,11 @@ try {
   await page.close();
 
   figures['the same for a bare page painting its whole canvas 25 times a second'] =
-      parts(await referenceProcessorUse(browser, 'painting'));
-  figures['the same for a bare page playing silence through an audio worklet'] =
-      parts(await referenceProcessorUse(browser, 'sound'));
+      await referenceProcessorUse(browser, 'painting');
+  for (const sound of ['sound', 'sound on the shortest buffers']) {
+    figures[`the same for a bare page of ${sound}, playing silence through an audio worklet`] =
+        await referenceProcessorUse(browser, sound);
+  }
 
   const detection = await game.openGame(browser, server, 'clock=1000000000');
   await game.waitForPicture(detection.page);

@@ -154,9 +154,9 @@ Module.korvanex = (() => {
   // The queue is topped up a block at a time whenever it runs below its low water mark. A change
   // of the speaker made as a block is rendered lands the machine's headroom past that block's
   // end: it sounds once the queue ahead of the block, the block and the headroom have played,
-  // plus the device's own latency. The low water mark leaves the page's thread about 13 ms to
-  // answer; fewer, larger blocks would cost less but wait longer.
-  const lowWater = 768, block = 384;
+  // plus the device's own latency. The device takes about 10 ms at a time: the low water mark
+  // leaves the page's thread about as long again to answer.
+  const lowWater = 1024, block = 512;
   const workletSource = `
     class KorvanexSpeaker extends AudioWorkletProcessor {
       constructor() {
@@ -243,9 +243,10 @@ Module.korvanex = (() => {
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
-    // The shortest buffers the device allows: 'interactive' asks for about 40 ms of them, too
-    // long for a shot to sound with its key.
-    audio = new Context({sampleRate: 48000, latencyHint: 0});
+    // Not the device's shortest buffers, which would halve the latency: a device without a sound
+    // card (a headless browser's) then loses a few per cent of its time, and the game, which
+    // keeps pace with the device, would lose them too; they also cost twice the processor time.
+    audio = new Context({sampleRate: 48000, latencyHint: 'interactive'});
     Module._korvanex_start_sound();
     headroom = Module._korvanex_sound_headroom();
     if (!audio.audioWorklet) {
