@@ -6,7 +6,7 @@
 //   delay   how late viive(400) returns against its deadline, whether the game clock drifts,
 //           and the speed detection's count of one-unit delays
 //   frames  processor time of the whole process while play runs at speed 400 (target 2 %),
-//           its memory and threads
+//           each thread's share and wake-ups a second, its memory and threads
 //   idle    the same on a screen that waits for a key (target 0.3 %)
 //   hidden  play with the window hidden (target 0.3 %)
 //   pad     play with a (virtual) pad plugged in (target 2 %)
@@ -16,7 +16,6 @@
 //           sample at 48 kHz, with no drift
 
 #include <SDL.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +23,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/real_game.h"
+#include "bench_play.h"
 #include "display/frame_buffer.h"
 #include "display/screens.h"
 #include "display/sprites.h"
@@ -44,38 +47,57 @@
 
 namespace {
 
-double processor_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// Play itself at the default speed: wave 1 with its stars, aliens and shots; the armor is
-// topped up every frame so that the ship never falls.
-void frame_loop() {
-    game.buf = platform::allocate_conventional(frame_buffer_size);
-    setkeyhandler();
-    enter_play_screen();
-    game.alienwave = 48;
-    game.nopee = 400;
-    game.aani = 1;
-    game.mika_musa = 1;
-    const char* aliens[] = {"alien.dat",  "alien2.dat", "alien3.dat",
-                            "alien4.dat", "alien5.dat", "alien6.dat"};
-    for (std::int32_t slot = 2; slot <= 7; ++slot)
-        sprite_read(aliens[slot - 2], slot);
-    wave_setup();
-    for (;;) {
-        game.enu = 5;
-        play_frame();
+// Each thread's processor time so far (nanoseconds) and its name, by thread id: a thread's own
+// processor clock is readable from any thread of the process.
+struct ThreadTime {
+    std::string name;
+    std::int64_t nanoseconds = 0;
+    long sleeps = 0;  // times it slept (each one ends in a wake-up)
+};
+std::map<long, ThreadTime> thread_times() {
+    std::map<long, ThreadTime> times;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const long tid = std::atol(entry.path().filename().c_str());
+        std::ifstream comm(entry.path() / "comm");
+        ThreadTime time;
+        std::getline(comm, time.name);
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                time.sleeps = std::atol(line.c_str() + line.find(':') + 1);
+        const clockid_t clock = static_cast<clockid_t>((~tid << 3) | 6);  // the thread's own
+        timespec spent{};
+        if (clock_gettime(clock, &spent) != 0) continue;
+        time.nanoseconds = spent.tv_sec * 1'000'000'000LL + spent.tv_nsec;
+        times[tid] = time;
     }
+    return times;
+}
+
+// Where the processor time went between two readings, thread by thread.
+std::string thread_shares(const std::map<long, ThreadTime>& before,
+                          const std::map<long, ThreadTime>& after, double wall) {
+    std::string said;
+    for (const auto& [tid, time] : after) {
+        const auto found = before.find(tid);
+        const bool known = found != before.end();
+        const std::int64_t spent = time.nanoseconds - (known ? found->second.nanoseconds : 0);
+        const long sleeps = time.sleeps - (known ? found->second.sleeps : 0);
+        const std::string role = tid == ::getpid() ? "window" : time.name;
+        char line[160];
+        std::snprintf(line, sizeof line, "    thread %ld (%s): %.2f %%, %.0f wake-ups a second\n",
+                      tid, role.c_str(), 100 * static_cast<double>(spent) / 1e9 / wall,
+                      static_cast<double>(sleeps) / wall);
+        said += line;
+    }
+    return said;
 }
 
 // The process's resident memory at its peak and its threads, as /proc says them now.
@@ -88,19 +110,21 @@ std::string memory_and_threads() {
     return said;
 }
 
-// What /proc said just before the window was closed.
+// What /proc said just before the window was closed, and the process's time then.
 std::string last_memory_and_threads;
+std::map<long, ThreadTime> last_thread_times;
+double last_processor_seconds = 0;
+std::chrono::steady_clock::time_point last_moment;
 
 RealGameOptions quitting_after(double seconds) {
     RealGameOptions options;
     options.started = [seconds](std::uint32_t) {
-        std::thread([seconds] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        close_window_after(seconds, [] {
+            last_processor_seconds = processor_seconds();
+            last_moment = std::chrono::steady_clock::now();
+            last_thread_times = thread_times();
             last_memory_and_threads = memory_and_threads();
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }).detach();
+        });
     };
     return options;
 }
@@ -123,23 +147,29 @@ void measure_processor(const char* what, double seconds, std::function<void()> p
     options.program = std::move(program);
     options.data_directory = KORVANEX_SOURCE_DATA_DIR;
     double start_cpu = 0;
+    std::map<long, ThreadTime> start_threads;
     auto start_wall = std::chrono::steady_clock::now();
     const auto quit_later = options.started;
     options.started = [&](std::uint32_t window) {
         if (hide) SDL_HideWindow(SDL_GetWindowFromID(window));
         if (pad) plug_in_pad();
-        // Let the start settle (the window's first pictures, the program's set-up).
-        SDL_Delay(500);
-        start_cpu = processor_seconds();
-        start_wall = std::chrono::steady_clock::now();
-        quit_later(window);
+        // Let the start settle (the window's first pictures, the program's set-up, the sound
+        // device reopened for a hidden window) while the window's thread runs, then measure
+        // until the moment the window is closed.
+        std::thread([&, window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            start_threads = thread_times();
+            start_cpu = processor_seconds();
+            start_wall = std::chrono::steady_clock::now();
+            quit_later(window);
+        }).detach();
     };
     run_real_game(options);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
-    const double cpu = processor_seconds() - start_cpu;
+    const double wall = std::chrono::duration<double>(last_moment - start_wall).count();
+    const double cpu = last_processor_seconds - start_cpu;
     std::printf("%s for %.1f s: %.2f %% of one core (target: at most %.1f %%)\n", what, wall,
                 100 * cpu / wall, target);
+    std::printf("%s", thread_shares(start_threads, last_thread_times, wall).c_str());
     std::printf("%s", last_memory_and_threads.c_str());
 }
 

@@ -5,27 +5,19 @@
 //   recording_bench [SECONDS]     SECONDS of play in the window each way (default 10); CI-like
 //                                 runs use SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-#include <SDL.h>
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "app/real_game.h"
 #include "app/recorded_game.h"
-#include "display/frame_buffer.h"
-#include "display/screens.h"
-#include "display/sprites.h"
-#include "input/keyboard.h"
+#include "bench_play.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
 #include "platform/virtual/virtual_machine.h"
 #include "play/peligame.h"
-#include "play/wave_setup.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
 
@@ -35,13 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double processor_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Ten minutes of a player: ENTER through the speed screen and the logo, GAME once the intro
@@ -117,26 +102,6 @@ void measure_replay() {
         static_cast<unsigned long long>(frames), best);
 }
 
-// Play at the default speed; the armor is topped up every frame so that the ship never falls.
-void frame_loop() {
-    game.buf = platform::allocate_conventional(frame_buffer_size);
-    setkeyhandler();
-    enter_play_screen();
-    game.alienwave = 48;
-    game.nopee = 400;
-    game.aani = 1;
-    game.mika_musa = 1;
-    const char* aliens[] = {"alien.dat",  "alien2.dat", "alien3.dat",
-                            "alien4.dat", "alien5.dat", "alien6.dat"};
-    for (std::int32_t slot = 2; slot <= 7; ++slot)
-        sprite_read(aliens[slot - 2], slot);
-    wave_setup();
-    for (;;) {
-        game.enu = 5;
-        play_frame();
-    }
-}
-
 // The processor's share of one core for play in the window, recorded or not.
 double play_in_the_window(double seconds, bool recorded) {
     const auto file = std::filesystem::temp_directory_path() / "korvanex-recording-bench.kxr";
@@ -154,12 +119,7 @@ double play_in_the_window(double seconds, bool recorded) {
     options.started = [&](std::uint32_t) {
         start_cpu = processor_seconds();
         start_wall = Clock::now();
-        std::thread([seconds] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }).detach();
+        close_window_after(seconds);
     };
     run_real_game(options);
     const double share = (processor_seconds() - start_cpu) / seconds_since(start_wall);
@@ -179,13 +139,7 @@ double recorder_microseconds_a_frame() {
         game = GameState{};
         double rate = 0;
         machine.run([&] {
-            game.buf = platform::allocate_conventional(frame_buffer_size);
-            setkeyhandler();
-            enter_play_screen();
-            game.alienwave = 97;
-            game.mika_musa = 1;
-            game.aani = 1;
-            wave_setup();
+            set_up_wave(97);
             game.nopee = 1;  // a delay a frame, as in play, of almost no time
             const int frames = 200'000;
             const auto start = Clock::now();

@@ -35,6 +35,14 @@ GameStart game_start(bool practice = false) {
     return start;
 }
 
+// The index of the first of the lines from `from` on that holds `text`, or the line count.
+std::size_t find_line(const std::vector<std::string>& lines, const std::string& text,
+                      std::size_t from = 0) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return i;
+    return lines.size();
+}
+
 // The whole program in `directory`, with the game's data files, a key script and a stop time.
 struct Scenario {
     Scenario(const std::filesystem::path& directory, const std::string& keys, double until)
@@ -48,43 +56,11 @@ struct Scenario {
 
     // The index of the first trace line from `from` on that holds `text`, or the line count.
     std::size_t find(const std::string& text, std::size_t from = 0) const {
-        const auto lines = t.trace_lines();
-        for (std::size_t i = from; i < lines.size(); ++i)
-            if (lines[i].find(text) != std::string::npos) return i;
-        return lines.size();
+        return find_line(t.trace_lines(), text, from);
     }
 
     TestMachine t;
 };
-
-// A player who holds SPACE and sweeps the ship from side to side.
-std::string sweeping_player(const GameStart& start, double seconds) {
-    std::string keys = start.keys + start.after(0.01, "down SPACE");
-    bool right = true;
-    for (double t = 0; t < seconds; t += 1.6, right = !right) {
-        keys += start.after(t, right ? "down RIGHT" : "down LEFT");
-        keys += start.after(t + 1.6, right ? "up RIGHT" : "up LEFT");
-    }
-    return keys;
-}
-
-TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
-    ScratchDirectory dir;
-    const GameStart start = game_start();
-    Scenario s(dir.path(), sweeping_player(start, 120), start.playing + 120);
-    // Wave 49 comes only once all ten explosions of wave 48 have ended.
-    EXPECT_GT(game.alienwave, 48) << "the first wave was never cleared";
-    const std::size_t pause = s.find(R"("text":"\nAliens ahead...\n")");
-    const auto lines = s.t.trace_lines();
-    ASSERT_LT(pause, lines.size());
-    const std::size_t next_wave = s.find(R"("name":"waves.rkk")", pause);
-    EXPECT_LT(next_wave, lines.size()) << "the next wave was set up";
-    EXPECT_EQ(s.find(R"("ev":"mode")", pause), lines.size()) << "no change of screen";
-    int beeps = 0;
-    for (std::size_t i = pause; i < next_wave; ++i)
-        beeps += lines[i].find(R"("hz":1000)") != std::string::npos;
-    EXPECT_EQ(beeps, 30) << "sound effects are on without a settings file";
-}
 
 TEST(PlayScenario, AGameSavedInThePracticeCourseIsLoadedInALaterRun) {
     ScratchDirectory dir;
@@ -128,17 +104,32 @@ TEST(PlayScenario, TheLoadKeyWithoutASavedGamePlaysTheWaveAgain) {
     }
 }
 
-// A player for the final wave, which no key script wins: a script cannot see the shots. At each
-// frame's delay it looks at the alien shots in flight and holds the arrow that keeps the ship
-// clear of them the longest, as a player watching the screen would.
-class DodgingMachine : public platform::VirtualMachine {
+// A player who watches the screen, as no key script can. At each frame's delay of a wave it
+// looks at the alien shots in flight and holds the arrows: in the final wave, which cannot be
+// fought, the one that keeps the ship clear of the shots the longest; in the other waves the
+// one that brings the ship under where the nearest alien will be when a missile gets there,
+// unless that way is less safe. It fires nothing itself: SPACE comes from the key script.
+class WatchingMachine : public platform::VirtualMachine {
   public:
-    using VirtualMachine::VirtualMachine;
+    struct Player {
+        bool aims = false;  // in the waves before the final one; else it holds no arrow there
+        // The program is stopped at the first frame of a wave after this one.
+        std::int32_t stops_after_wave = play::final_wave;
+    };
+
+    WatchingMachine(platform::VirtualSetup virtual_setup, Player player)
+        : VirtualMachine(std::move(virtual_setup)), player_(player) {}
 
     void delay(std::int64_t nanoseconds) override {
-        const bool dodging =
-            screen.mode() == platform::ScreenMode::play && game.alienwave == 99 && game.monta > 0;
-        const int move = dodging ? safest_move() : 0;
+        const bool playing = screen.mode() == platform::ScreenMode::play && game.monta > 0;
+        if (playing && game.alienwave > player_.stops_after_wave) throw platform::ProgramStopped{};
+        int move = 0;
+        if (playing && game.alienwave == play::final_wave) {
+            move = safest_move();
+        } else if (playing && player_.aims) {
+            const int aim = aiming_move(), safest = safest_move();
+            move = frames_clear(aim) >= frames_clear(safest) ? aim : safest;
+        }
         hold(right, move > 0);
         hold(left, move < 0);
         VirtualMachine::delay(nanoseconds);
@@ -147,6 +138,7 @@ class DodgingMachine : public platform::VirtualMachine {
   private:
     static constexpr std::uint8_t left = 0x4B, right = 0x4D;
     static constexpr int columns = 46, horizon = 60;  // the ship's columns 10, 16, .. 280
+    static constexpr std::int32_t left_turn = 14, right_turn = 285;  // where aliens turn back
 
     void hold(std::uint8_t key, bool down) {
         bool& held = key == left ? left_held_ : right_held_;
@@ -162,8 +154,8 @@ class DodgingMachine : public platform::VirtualMachine {
         return column;
     }
 
-    // -1, 0 or 1: the first step of the path that stays clear of the known shots longest.
-    static int safest_move() {
+    // How many frames the ship can stay clear of the shots in flight after a first move.
+    static int frames_clear(int first) {
         // hit[t][c]: a shot now in flight would hit the ship at column c, t frames on.
         std::array<std::array<bool, columns>, horizon + 1> hit{};
         for (std::size_t i = 0; i < game.ammusx_al.size(); ++i) {
@@ -178,31 +170,99 @@ class DodgingMachine : public platform::VirtualMachine {
             }
         }
         const int now = (game.x - 10) / 6;
+        std::array<bool, columns> reach{};
+        reach[moved(now, first)] = !hit[1][moved(now, first)];
+        int frames = 0;
+        for (int t = 2; t <= horizon && std::find(reach.begin(), reach.end(), true) != reach.end();
+             ++t, ++frames) {
+            std::array<bool, columns> next{};
+            for (int c = 0; c < columns; ++c)
+                if (reach[c])
+                    for (const int step : {-1, 0, 1})
+                        next[moved(c, step)] = next[moved(c, step)] || !hit[t][moved(c, step)];
+            reach = next;
+        }
+        return frames;
+    }
+
+    // -1, 0 or 1: the first step of the path that stays clear of the known shots longest.
+    static int safest_move() {
         int best_move = 0, best_frames = -1;
-        for (const int first : {0, 1, -1}) {
-            std::array<bool, columns> reach{};
-            reach[moved(now, first)] = !hit[1][moved(now, first)];
-            int frames = 0;
-            for (int t = 2;
-                 t <= horizon && std::find(reach.begin(), reach.end(), true) != reach.end();
-                 ++t, ++frames) {
-                std::array<bool, columns> next{};
-                for (int c = 0; c < columns; ++c)
-                    if (reach[c])
-                        for (const int step : {-1, 0, 1})
-                            next[moved(c, step)] = next[moved(c, step)] || !hit[t][moved(c, step)];
-                reach = next;
-            }
-            if (frames > best_frames) {
+        for (const int first : {0, 1, -1})
+            if (const int frames = frames_clear(first); frames > best_frames) {
                 best_frames = frames;
                 best_move = first;
             }
-        }
         return best_move;
     }
 
+    // -1, 0 or 1: towards the column from which a missile meets the lowest alive alien. A
+    // missile leaves 15 to the right of the ship and climbs 3 a frame; an alien goes 3 and a
+    // random part of its kind a frame, turning back at the sides.
+    static int aiming_move() {
+        int target = -1;
+        for (int j = 0; j < play::aliens; ++j)
+            if (game.alientype[static_cast<std::size_t>(j)] != play::destroyed &&
+                (target < 0 || game.alieny[static_cast<std::size_t>(j)] >
+                                   game.alieny[static_cast<std::size_t>(target)]))
+                target = j;
+        if (target < 0) return 0;
+        const auto j = static_cast<std::size_t>(target);
+        const std::int32_t frames = (play::ship_row - game.alieny[j]) / 3;
+        const std::int32_t pace = 3 + (game.alientype[j] - 1) / 2;
+        std::int32_t x = game.alienx[j];
+        std::int32_t direction = game.aliensuunta[j] == play::moving_left ? -1 : 1;
+        for (std::int32_t t = 0; t < frames; ++t) {
+            if (x <= left_turn && direction < 0) direction = 1;
+            if (x > right_turn && direction > 0) direction = -1;
+            x += direction * pace;
+        }
+        // The missile meets the alien when the alien's x is within 20 to its left.
+        const std::int32_t wanted = x + 10 - 15;
+        if (game.x < wanted - 3) return 1;
+        if (game.x > wanted + 3) return -1;
+        return 0;
+    }
+
+    Player player_;
     bool left_held_ = false, right_held_ = false;
 };
+
+TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
+    // SPACE held, the ship aimed: the first wave is cleared whatever the random numbers (seeded
+    // from the calendar time at the start). The run stops once the next wave is being played.
+    for (const std::int64_t clock :
+         {1'000'000'000LL, 1'234'567'890LL, 1'600'000'003LL, 1'987'654'321LL, 2'000'000'017LL}) {
+        ScratchDirectory dir;
+        const GameStart start = game_start();
+        platform::VirtualSetup setup =
+            setup_with_keys(start.keys + start.after(0.01, "down SPACE"), start.playing + 120);
+        setup.machine.current_directory = dir.path();
+        setup.clock_start = clock;
+        std::ostringstream trace;
+        setup.trace = &trace;
+        game = GameState{};
+        WatchingMachine machine(setup, {.aims = true, .stops_after_wave = 48});
+        machine.run(korvanex_main);
+        const std::vector<std::string> lines = lines_of(trace.str());
+        const auto find = [&](const std::string& text, std::size_t from = 0) {
+            return find_line(lines, text, from);
+        };
+        // Wave 49 comes only once all ten explosions of wave 48 have ended.
+        EXPECT_GT(game.alienwave, 48) << "clock " << clock << ": the first wave was never cleared";
+        const std::size_t pause = find(R"("text":"\nAliens ahead...\n")");
+        ASSERT_LT(pause, lines.size()) << "clock " << clock;
+        const std::size_t next_wave = find(R"("name":"waves.rkk")", pause);
+        EXPECT_LT(next_wave, lines.size()) << "clock " << clock << ": the next wave was set up";
+        EXPECT_EQ(find(R"("ev":"mode")", pause), lines.size())
+            << "clock " << clock << ": no change of screen";
+        int beeps = 0;
+        for (std::size_t i = pause; i < next_wave; ++i)
+            beeps += lines[i].find(R"("hz":1000)") != std::string::npos;
+        EXPECT_EQ(beeps, 30) << "clock " << clock
+                             << ": sound effects are on without a settings file";
+    }
+}
 
 TEST(PlayScenario, TheFinalWaveLoadedFromASavedGameIsWonAndTheBonusKept) {
     ScratchDirectory dir;
@@ -219,7 +279,7 @@ TEST(PlayScenario, TheFinalWaveLoadedFromASavedGameIsWonAndTheBonusKept) {
     std::ostringstream trace;
     setup.trace = &trace;
     game = GameState{};
-    DodgingMachine machine(setup);
+    WatchingMachine machine(setup, {});
     machine.run(korvanex_main);
     EXPECT_EQ(read_file(dir.path() / "korvanex.snd"), (Bytes{6, 4, 1, 25}));
     EXPECT_EQ(game.pelilapaisty, 24);

@@ -6,9 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -36,6 +34,7 @@
 #include "platform/square_wave_synth.h"
 #include "state/game_state.h"
 #include "test_machine.h"
+#include "window_events.h"
 
 namespace {
 
@@ -564,50 +563,6 @@ class RealGame : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
-
-    static void push_key(SDL_Scancode key, bool down, std::uint32_t window) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = window;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        SDL_PushEvent(&event);
-    }
-
-    static void push_quit() {
-        SDL_Event event{};
-        event.type = SDL_QUIT;
-        SDL_PushEvent(&event);
-    }
-};
-
-// Closes the window after a while, so that a lost key fails a test instead of hanging it (a
-// waiting screen sleeps until a key comes).
-class Watchdog {
-  public:
-    explicit Watchdog(std::chrono::seconds patience)
-        : thread_([this, patience] {
-              std::unique_lock lock(lock_);
-              if (!done_.wait_for(lock, patience, [this] { return finished_; })) {
-                  SDL_Event event{};
-                  event.type = SDL_QUIT;
-                  SDL_PushEvent(&event);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard guard(lock_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread thread_;
 };
 
 TEST_F(RealGame, TheSpineRunsAndEndsOnAQuitEvent) {

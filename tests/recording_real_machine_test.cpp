@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -21,59 +19,13 @@
 #include "platform/recording/replayer.h"
 #include "shell/korvanex.h"
 #include "test_machine.h"
+#include "window_events.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using platform::Recording;
 using platform::Replayer;
-
-void push_quit() {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-}
-
-void push_key(SDL_Scancode key, bool down, std::uint32_t window) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = window;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = key;
-    SDL_PushEvent(&event);
-}
-
-// Ends the run in the window when it has not ended by itself in time.
-class Watchdog {
-  public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock lock(lock_);
-              if (!woken_.wait_for(lock, limit, [this] { return done_; })) {
-                  fired_ = true;
-                  push_quit();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard guard(lock_);
-            done_ = true;
-        }
-        woken_.notify_all();
-        thread_.join();
-    }
-    bool fired() {
-        std::lock_guard guard(lock_);
-        return fired_;
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable woken_;
-    bool done_ = false;
-    bool fired_ = false;
-    std::thread thread_;
-};
 
 struct TimedKey {
     double seconds;  // real seconds from the window's opening

@@ -289,6 +289,46 @@ TEST_F(Recordings, AOneWaveRunAsTheBotPlaysItReplaysAndAnUnknownProgramIsRefused
               "backwards')\n");
 }
 
+TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
+    // The speed screen below one: no step waits and the ball keeps moving, and the virtual
+    // machine passes over whole rounds of it. The recording is the one every round would have
+    // made, and its replay passes over them again and ends exactly at the recorded point.
+    const std::string keys =
+        "0.001 down LEFT\n0.001001 up LEFT\n0.012 down RIGHT\n0.012001 up RIGHT\n"
+        "0.013 down RIGHT\n0.013001 up RIGHT\n0.02 down ENTER\n0.021 up ENTER\n";
+    const auto recorded = [&](bool pass_over) {
+        ScratchDirectory dir;
+        write_file(dir.path() / "speed.spa", {});
+        platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
+                                                    1'000'000'000, dir.path(), data_directory),
+                                    game_state_digest);
+        platform::VirtualSetup setup = setup_with_keys(keys, 0.2);
+        setup.machine.current_directory = dir.path();
+        setup.pass_over_loops = pass_over;
+        platform::VirtualMachine machine(std::move(setup));
+        machine.attach_tap(&recorder);
+        game = GameState{};
+        machine.run(korvanex_main);
+        EXPECT_EQ(machine.passed_over_points() > 0, pass_over)
+            << machine.passed_over_points() << " points passed over";
+        return recorder.recording();
+    };
+    const Recording passing = recorded(true);
+    EXPECT_TRUE(platform::encode_recording(passing) == platform::encode_recording(recorded(false)))
+        << "the recordings differ";
+    EXPECT_FALSE(passing.checkpoints.empty());
+
+    platform::ReplayDirectory directory(passing.state_files);
+    platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
+    Replayer replayer(passing, game_state_digest);
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&replayer);
+    game = GameState{};
+    machine.run(korvanex_main);
+    EXPECT_EQ(replayer.outcome(), Replayer::Outcome::exact) << replayer.message();
+    EXPECT_GT(machine.passed_over_points(), 0u) << "the replay ran every round";
+}
+
 TEST_F(Recordings, ReplayOptionsAreCheckedAndAnUnreadableRecordingRefused) {
     EXPECT_THROW(parse_simulator_options({"--replay", "a.kxr", "--keys", "k.txt"}), UsageError);
     EXPECT_THROW(parse_simulator_options({"--replay", "a.kxr", "--record", "b.kxr"}), UsageError);

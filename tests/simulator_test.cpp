@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "app/simulator.h"
+#include "child_process.h"
 #include "menu/main_menu.h"
+#include "platform/virtual/trace.h"
 #include "screen_checks.h"
 #include "test_machine.h"
 
@@ -174,10 +176,7 @@ TEST(Simulator, AWholeRunFromTheSpeedScreenToExit) {
     EXPECT_EQ(run_simulator(o, errors), 1) << "EXIT ends the program with the status 1";
     EXPECT_EQ(errors.str(), "");
 
-    std::ifstream in(trace_file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = lines_of_file(trace_file);
     // Each change is written at once; the new tune is loaded after the file is written.
     const auto files = events_of(lines, "file");
     std::vector<Bytes> settings;
@@ -223,6 +222,85 @@ TEST(Simulator, AWholeRunFromTheSpeedScreenToExit) {
     EXPECT_EQ(text_mismatch(menu, 20, 80, "MUSIC: SPACE DANCE", 2, 0), "");
     const platform::Picture help = menu_screen_of(read_png(dir.path() / "help.png"));
     EXPECT_EQ(text_mismatch(help, 20, 10, "ROBOT", 2, 0), "");
+}
+
+// A trace line's time in microseconds, and the line at another time.
+std::int64_t microseconds_of(const std::string& line) {
+    const std::size_t at = line.find("\"t\":") + 4;
+    const std::size_t point = line.find('.', at);
+    return std::stoll(line.substr(at, point - at)) * 1'000'000 +
+           std::stoll(line.substr(point + 1, 6));
+}
+
+std::string at_microseconds(const std::string& line, std::int64_t microseconds) {
+    const std::size_t at = line.find("\"t\":") + 4;
+    return line.substr(0, at) + platform::seconds_text(microseconds * 1000) +
+           line.substr(line.find(',', at));
+}
+
+TEST(Simulator, AMinuteOfTheSpeedScreenBelowZeroTakesAMoment) {
+    // From an empty speed file and a tap of LEFT the speed is -1: no step waits, and the ball
+    // goes 2 pixels a step of four key reads (4 microseconds), round the screen in 146 steps.
+    // Every key, the screenshot and the end come a minute and 102740 rounds later in one run
+    // than in the other: the speed screen must meet them exactly as it did, only later. Each
+    // run, and each recording's replay, takes half an hour when every step is run.
+    constexpr std::int64_t round = 146 * 4;
+    constexpr std::int64_t shift = 102'740 * round;  // 60.00016 seconds
+    struct Run {
+        std::vector<std::string> trace;
+        Bytes shot;
+    };
+    const auto run = [](std::int64_t later) {
+        ScratchDirectory dir;
+        write_file(dir.path() / "speed.spa", {});
+        const auto at = [&](std::int64_t microseconds) {
+            return platform::seconds_text((microseconds + later) * 1000);
+        };
+        // Each RIGHT goes up as soon as its press has been read: one step, one more.
+        std::ofstream(dir.path() / "keys.txt") << "0.001 down LEFT\n0.001001 up LEFT\n"
+                                               << at(12'000) << " down RIGHT\n"
+                                               << at(12'001) << " up RIGHT\n"
+                                               << at(13'000) << " down RIGHT\n"
+                                               << at(13'001) << " up RIGHT\n"
+                                               << at(20'000) << " tap ENTER\n";
+        const std::filesystem::path trace = dir.path() / "trace.jsonl";
+        const std::filesystem::path shot = dir.path() / "ball.png";
+        const std::filesystem::path recording = dir.path() / "run.kxr";
+        const SimulatorOptions o =
+            options({"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(),
+                     "--until", at(200'000), "--trace", trace.string(), "--shot",
+                     at(16'450) + ":" + shot.string(), "--record", recording.string()});
+        const int status = run_in_child([&] {
+            std::ostringstream errors;
+            return run_simulator(o, errors) == 0 && errors.str().empty() ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "the run " << later << " microseconds later stopped at its end "
+                             << "time with nothing to say (-1: it was still running after 20 s)";
+        // Its replay goes round the loop as the run did.
+        const SimulatorOptions replay = options({"--replay", recording.string()});
+        const int replayed = run_in_child([&] {
+            std::ostringstream errors;
+            return run_simulator(replay, errors) == 0 && errors.str().empty() ? 0 : 1;
+        });
+        EXPECT_EQ(replayed, 0) << "the replay of the run " << later << " microseconds later was "
+                               << "not exact (-1: it was still running after 20 s)";
+        return Run{lines_of_file(trace), read_file(shot)};
+    };
+    const Run soon = run(0);
+    Run late = run(shift);
+    for (std::string& line : late.trace)
+        if (const std::int64_t t = microseconds_of(line); t >= shift)
+            line = at_microseconds(line, t - shift);
+    EXPECT_EQ(late.trace, soon.trace);
+    EXPECT_FALSE(soon.shot.empty());
+    EXPECT_TRUE(late.shot == soon.shot) << "the screenshots differ";
+    // -1, and two steps up: one dash, written when ENTER is read after the step's wait.
+    const auto files = events_of(soon.trace, "file");
+    const auto written = std::find_if(files.begin(), files.end(), [](const std::string& line) {
+        return line.find(R"("name":"speed.spa","op":"write","bytes":[45]})") != std::string::npos;
+    });
+    ASSERT_NE(written, files.end()) << "no write of one dash into speed.spa";
+    EXPECT_NEAR(time_of(*written), 0.02, 0.0002) << *written;
 }
 
 TEST(Simulator, ABadKeyScriptIsReportedWithItsLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "display/screens.h"
@@ -14,14 +15,20 @@ struct SpeedRun {
     std::int32_t result = 0;
     std::string file;  // speed.spa afterwards
     platform::Picture screen;
+    std::vector<platform::IndexedImage> shots;
+    std::vector<std::string> trace;
+    std::int64_t end = 0;           // the virtual time the screen returned at
+    std::uint64_t passed_over = 0;  // poll points of repeating loops passed over
 };
 
 // The speed screen on a fresh machine: `file` as speed.spa (nullptr: none), a key script.
-SpeedRun run_speed_screen(const char* file, const std::string& keys, double until = 30) {
+SpeedRun run_speed_screen(const char* file, const std::string& keys, double until = 30,
+                          const std::function<void(platform::VirtualSetup&)>& adjust = {}) {
     ScratchDirectory dir;
     if (file) std::ofstream(dir.path() / "speed.spa", std::ios::binary) << file;
     platform::VirtualSetup setup = setup_with_keys(keys, until);
     setup.machine.current_directory = dir.path();
+    if (adjust) adjust(setup);
     TestMachine t(setup);
     SpeedRun run;
     const auto status = t.run([&] {
@@ -33,6 +40,11 @@ SpeedRun run_speed_screen(const char* file, const std::string& keys, double unti
     std::ifstream in(dir.path() / "speed.spa", std::ios::binary);
     run.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     run.screen = t.machine.screen.picture();
+    for (const auto& [shot, image] : t.machine.screenshots())
+        run.shots.push_back(image);
+    run.trace = t.trace_lines();
+    run.end = t.machine.now();
+    run.passed_over = t.machine.passed_over_points();
     return run;
 }
 
@@ -96,6 +108,45 @@ TEST(SpeedScreen, ANegativeValueWritesAnEmptyFile) {
     const SpeedRun run = run_speed_screen("", "0 down LEFT\n0.001 down ENTER\n");
     EXPECT_LT(run.result, 0);
     EXPECT_EQ(run.file, "");
+}
+
+TEST(SpeedScreen, BelowOneTheBallRunsTheSameWhetherOrNotItsRoundsArePassedOver) {
+    // From an empty file the speed is 0: no step waits, and the moving ball keeps the screen
+    // from ever standing still. The machine passes over whole rounds of the ball; with that
+    // on or off, the speed screen must do and show the same to the nanosecond.
+    struct Case {
+        const char* what;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"a tap of LEFT to -1, then two of RIGHT to 1 (the ball shown at each step's wait)",
+         "0.001 down LEFT\n0.001001 up LEFT\n0.012 down RIGHT\n0.012001 up RIGHT\n"
+         "0.013 down RIGHT\n0.013001 up RIGHT\n0.02 down ENTER\n"},
+        // Every step takes one off the speed while nothing on the screen changes but the ball.
+        {"LEFT held for 4 ms, then let go", "0.001 down LEFT\n0.005 up LEFT\n0.015 down ENTER\n"},
+    };
+    for (const Case& c : cases) {
+        const auto shots_at = [](bool pass_over) {
+            return [pass_over](platform::VirtualSetup& setup) {
+                setup.pass_over_loops = pass_over;
+                for (const double at : {0.0005, 0.008, 0.0145})
+                    setup.screenshots.push_back({seconds(at), "unused.png"});
+            };
+        };
+        const SpeedRun passed = run_speed_screen("", c.keys, 1, shots_at(true));
+        const SpeedRun every_round = run_speed_screen("", c.keys, 1, shots_at(false));
+        EXPECT_EQ(passed.result, every_round.result) << c.what;
+        EXPECT_EQ(passed.file, every_round.file) << c.what;
+        EXPECT_EQ(passed.end, every_round.end) << c.what;
+        EXPECT_EQ(passed.trace, every_round.trace) << c.what;
+        ASSERT_EQ(passed.shots.size(), 3u) << c.what;
+        ASSERT_EQ(every_round.shots.size(), 3u) << c.what;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(passed.shots[i].pixels == every_round.shots[i].pixels)
+                << c.what << ": screenshot " << i;
+        EXPECT_EQ(every_round.passed_over, 0u) << c.what;
+        EXPECT_GT(passed.passed_over, 0u) << c.what << ": no round was passed over";
+    }
 }
 
 TEST(SpeedScreen, TheDetectionCountsDelaysForFiveToSixSeconds) {

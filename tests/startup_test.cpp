@@ -28,10 +28,7 @@ TEST(StartUp, TheSimulatorShowsStartUpThenTheOuterLoopGoingRound) {
     std::ostringstream errors;
     EXPECT_EQ(run_simulator(options, errors), 0) << errors.str();
 
-    std::ifstream in(trace_file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = lines_of_file(trace_file);
     // Start-up reads the data files, then enters the menu screen once; every pass of the outer
     // loop shows the menu and enters play through the library's text mode, and a game over
     // sends it round again.

@@ -18,6 +18,25 @@ Bytes read_file(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace {
+std::vector<std::string> lines_from(std::istream& in) {
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+}  // namespace
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::istringstream in(text);
+    return lines_from(in);
+}
+
+std::vector<std::string> lines_of_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return lines_from(in);
+}
+
 ScratchDirectory::ScratchDirectory() {
     static std::atomic<int> count{0};
     path_ = std::filesystem::temp_directory_path() /
@@ -44,11 +63,7 @@ TestMachine::TestMachine(platform::VirtualSetup setup)
 }
 
 std::vector<std::string> TestMachine::trace_lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(trace.str());
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return lines_of(trace.str());
 }
 
 platform::VirtualSetup in_directory(const std::filesystem::path& directory,

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cassert>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "platform/runtime.h"
@@ -86,6 +87,7 @@ void Machine::delay_point(std::int64_t nanoseconds) {
 }
 
 std::int64_t Machine::read_calendar() {
+    calendar_read_ = true;
     const std::int64_t seconds = calendar_seconds();
     return tap_ ? tap_->clock_read(seconds) : seconds;
 }
@@ -104,6 +106,7 @@ void Machine::deliver_keyboard_interrupts() {
             unread_press_[entry] = byte < 0x80;
             pressed_at_[entry] = points_;
         }
+        held_[byte & 0x7F] = byte < 0x80;
         note_activity();
         if (tap_) tap_->key_delivered(*this, byte);
         if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
@@ -112,6 +115,7 @@ void Machine::deliver_keyboard_interrupts() {
 
 void Machine::note_key_read(int scan_code) {
     unread_press_[static_cast<std::size_t>(scan_code) & 0x7F] = false;
+    key_reads_.add_value(static_cast<std::uint64_t>(scan_code));
 }
 
 bool Machine::spinning_idle() {
@@ -126,6 +130,30 @@ bool Machine::spinning_idle() {
     }
     if (idle_polls_ < idle_polls_before_waiting) ++idle_polls_;
     return idle_polls_ >= idle_polls_before_waiting;
+}
+
+std::optional<std::uint64_t> Machine::poll_signature() {
+    Digest signature;
+    signature.add_value(screen.take_changes());
+    signature.add_value(key_reads_.value());
+    signature.add_value(random.state());
+    signature.add_value(allocated_);
+    key_reads_ = Digest{};
+    const bool untouched = activity_ == activity_signed_ && !calendar_read_ && held_.none() &&
+                           !keyboard.has_pending() && points_free_to_pass_over() > 0;
+    activity_signed_ = activity_;
+    calendar_read_ = false;
+    if (!untouched) return std::nullopt;
+    return signature.value();
+}
+
+std::uint64_t Machine::points_free_to_pass_over() const {
+    return tap_ ? tap_->points_to_pass_over() : std::numeric_limits<std::uint64_t>::max();
+}
+
+void Machine::pass_over_points(std::uint64_t count) {
+    points_ += count;
+    if (tap_) tap_->passed_over(count);
 }
 
 void Machine::report_mode(ScreenMode mode) {

@@ -16,6 +16,7 @@
 
 #include "platform/keyboard_controller.h"
 #include "platform/random.h"
+#include "platform/recording/digest.h"
 #include "platform/recording/run_tap.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -108,6 +109,18 @@ class Machine {
     // At a poll point: whether the program has polled the keys many times over with nothing
     // happening and nothing on the screen changing, so that it can only be waiting for a key.
     bool spinning_idle();
+    // At a poll point: a digest of what the program did since the last one (each change of
+    // the screen, each entry of the key table it read) and of where its random numbers and
+    // its memory stand, for telling a program that goes round a loop which waits for nothing
+    // and repeats itself exactly. Nothing when something may have reached the program from
+    // outside since: activity, a key held down or still waiting, a reading of the calendar,
+    // or a tap that must see every poll point.
+    std::optional<std::uint64_t> poll_signature();
+    // How many of the program's poll points after this one the machine may pass over at once.
+    std::uint64_t points_free_to_pass_over() const;
+    // The program's poll points that the machine passed over at once: rounds of a loop that
+    // would have repeated themselves exactly.
+    void pass_over_points(std::uint64_t count);
 
   private:
     static constexpr int idle_polls_before_waiting = 16;
@@ -122,6 +135,10 @@ class Machine {
     std::uint64_t points_ = 0;  // poll points passed, the same count on every machine
     std::bitset<128> unread_press_;
     std::array<std::uint64_t, 128> pressed_at_{};
+    std::bitset<128> held_;  // by the bytes delivered: pressed and not yet released
+    Digest key_reads_;       // the entries read since the last poll signature
+    std::uint64_t activity_signed_ = 0;
+    bool calendar_read_ = false;
 };
 
 // The machine the program is running on.

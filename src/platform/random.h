@@ -15,6 +15,8 @@ class Random {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<std::int32_t>(state_ >> 33);
     }
+    // Where the sequence stands: the same state gives the same numbers from here on.
+    std::uint64_t state() const { return state_; }
 
   private:
     std::uint64_t state_ = 1;  // as if seeded with 1

@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/fonts.h"
@@ -61,6 +62,7 @@ void Screen::Access::plot(int x, int y, std::uint8_t value, WriteMode how) {
     if (result != pixel) {
         pixel = result;
         changed_ = true;
+        screen_.note_change(static_cast<std::uint64_t>(y * screen_width + x), result);
     }
 }
 
@@ -80,6 +82,7 @@ void Screen::Access::write_video_memory(std::size_t offset, const std::uint8_t* 
     if (std::memcmp(target, bytes, count) != 0) {
         std::memcpy(target, bytes, count);
         changed_ = true;
+        screen_.note_wholesale_change();
     }
 }
 
@@ -128,6 +131,7 @@ void Screen::Access::console_line_feed() {
         std::fill(memory.pixels.end() - moved, memory.pixels.end(), console_background);
     }
     changed_ = true;
+    screen_.note_wholesale_change();
 }
 
 void Screen::Access::draw_console_glyph(std::uint8_t character) {
@@ -139,6 +143,8 @@ void Screen::Access::draw_console_glyph(std::uint8_t character) {
         if (cell != character) {
             cell = character;
             changed_ = true;
+            screen_.note_change(
+                static_cast<std::uint64_t>(screen_pixels + row * text_columns + column), character);
         }
         return;
     }
@@ -160,8 +166,26 @@ void Screen::set_mode(ScreenMode mode) {
         memory_.palette = mode == ScreenMode::menu ? menu_palette() : play_palette();
         cursor_column_ = 0;
         cursor_row_ = 0;
+        note_wholesale_change();
     }
     changed();
+}
+
+void Screen::note_change(std::uint64_t place, std::uint8_t value) {
+    changes_ = std::rotl(changes_ + (place << 8 | value) * 0xC2B2AE3D27D4EB4FULL, 31) *
+               0x9E3779B185EBCA87ULL;
+}
+
+void Screen::note_wholesale_change() {
+    // Counted apart from the pixels, so that no two of them give the same digest.
+    note_change(std::uint64_t{1} << 40 | ++wholesale_changes_, 0);
+}
+
+std::uint64_t Screen::take_changes() {
+    std::lock_guard guard(lock_);
+    const std::uint64_t changes = changes_;
+    changes_ = no_changes;
+    return changes;
 }
 
 void Screen::changed() {

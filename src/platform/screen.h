@@ -78,6 +78,10 @@ class Screen {
     Picture picture() const;
     // Counts every change of what the screen shows.
     std::uint64_t version() const { return version_.load(std::memory_order_relaxed); }
+    // A digest of the changes since it was last taken: which pixel or cell became what, in
+    // order. The same drawing over the same picture gives the same digest; a change of mode,
+    // a scroll or a copy into video memory makes it one that never comes again.
+    std::uint64_t take_changes();
     // Called on the drawing thread after every change, for whoever shows the screen. Set it
     // before the program runs.
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
@@ -89,8 +93,13 @@ class Screen {
     int cursor_row_ = 0;
     std::atomic<std::uint64_t> version_{0};
     std::function<void()> listener_;
+    static constexpr std::uint64_t no_changes = 0x165667B19E3779F9ULL;
+    std::uint64_t changes_ = no_changes;
+    std::uint64_t wholesale_changes_ = 0;
 
     void changed();
+    void note_change(std::uint64_t place, std::uint8_t value);
+    void note_wholesale_change();
 };
 
 }  // namespace platform

@@ -97,6 +97,10 @@ void SpeakerOutput::note_latencies(std::int64_t now) {
 void SpeakerOutput::filter(float* samples, int count) {
     static const float high = one_pole(120, true);
     static const float low = one_pole(4300, false);
+    // At rest, silence stays silence.
+    if (high_pass_input_ == 0 && high_pass_output_ == 0 && low_pass_output_ == 0 &&
+        std::all_of(samples, samples + count, [](float x) { return x == 0; }))
+        return;
     for (int i = 0; i < count; ++i) {
         const float x = samples[i];
         high_pass_output_ = high * (high_pass_output_ + x - high_pass_input_);

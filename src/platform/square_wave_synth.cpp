@@ -89,6 +89,7 @@ void SquareWaveSynth::add_edge(double at, float level) {
     const BandLimitedStep& step = band_limited_step();
     const auto base = static_cast<std::int64_t>(std::floor(at));
     const std::int64_t first = std::max(base - kernel_width / 2 + 1, cursor_);
+    corrected_to_ = std::max(corrected_to_, base + kernel_width / 2 + 1);
     for (std::int64_t i = first; i <= base + kernel_width / 2; ++i) {
         const double x = static_cast<double>(i) - at;
         const float plain = x >= 0 ? 1.0f : 0.0f;
@@ -117,14 +118,34 @@ void SquareWaveSynth::generate_edges_before(double horizon) {
 void SquareWaveSynth::render(float* out, int count) {
     // An edge reaches half a kernel before itself: generate that far ahead.
     generate_edges_before(static_cast<double>(cursor_ + count + kernel_width / 2));
-    for (int k = 0; k < count; ++k, ++cursor_) {
+    if (silent() && cursor_ >= corrected_to_) {
+        // Silence with no edge's ripple left in it: nothing to add up.
+        std::fill(out, out + count, 0.0f);
+        cursor_ += count;
+        return;
+    }
+    for (int k = 0; k < count;) {
         while (!steps_.empty() && steps_.front().at <= static_cast<double>(cursor_)) {
             output_level_ = steps_.front().level;
             steps_.pop_front();
         }
-        float& correction = correction_[static_cast<std::size_t>(cursor_) % ring_size];
-        out[k] = output_level_ + correction;
-        correction = 0;
+        // The level holds until the next step, and the corrections lie side by side until the
+        // ring wraps: a plain loop the processor's vector unit takes whole.
+        const auto ring_at = static_cast<std::size_t>(cursor_) % ring_size;
+        std::int64_t end =
+            std::min<std::int64_t>(count, k + static_cast<std::int64_t>(ring_size - ring_at));
+        if (!steps_.empty())
+            end = std::min(end,
+                           k + static_cast<std::int64_t>(std::ceil(steps_.front().at)) - cursor_);
+        float* correction = &correction_[ring_at];
+        const float level = output_level_;
+        const int length = static_cast<int>(end - k);
+        for (int i = 0; i < length; ++i) {
+            out[k + i] = level + correction[i];
+            correction[i] = 0;
+        }
+        k += length;
+        cursor_ += length;
     }
 }
 

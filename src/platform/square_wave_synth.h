@@ -61,6 +61,7 @@ class SquareWaveSynth {
     std::deque<Step> steps_;
     float output_level_ = 0;
     std::array<float, ring_size> correction_{};
+    std::int64_t corrected_to_ = 0;  // the first sample past every correction made
     std::int64_t cursor_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/recording/recorder.h"
 
+#include <limits>
+
 #include "platform/machine.h"
 #include "platform/recording/digest.h"
 
@@ -55,6 +57,10 @@ std::int64_t Recorder::clock_read(std::int64_t machine_seconds) {
         recording_.clock.push_back({machine_seconds, 0});
     ++recording_.clock.back().count;
     return machine_seconds;
+}
+
+std::uint64_t Recorder::points_to_pass_over() const {
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 void Recorder::ended(Machine& machine, std::optional<int> status) {

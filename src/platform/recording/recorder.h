@@ -30,6 +30,9 @@ class Recorder : public RunTap {
     void key_delivered(Machine& machine, std::uint8_t byte) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     void ended(Machine& machine, std::optional<int> status) override;
+    // The points passed over hold no key, no clock reading and no frame: they are only counted.
+    std::uint64_t points_to_pass_over() const override;
+    void passed_over(std::uint64_t points) override { points_ += points; }
 
   private:
     static constexpr std::int64_t keeping_interval = 1'000'000'000;

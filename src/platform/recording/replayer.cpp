@@ -119,6 +119,13 @@ void Replayer::after_point(Machine& machine, PointKind kind) {
     }
 }
 
+std::uint64_t Replayer::points_to_pass_over() const {
+    if (controls_) return 0;
+    std::uint64_t next = recording_.end_point;
+    if (next_key_ < recording_.keys.size()) next = std::min(next, recording_.keys[next_key_].point);
+    return next > points_ + 2 ? next - points_ - 2 : 0;
+}
+
 std::int64_t Replayer::clock_read(std::int64_t /*machine_seconds*/) {
     while (clock_run_ < recording_.clock.size() &&
            clock_used_ == recording_.clock[clock_run_].count) {

@@ -38,6 +38,10 @@ class Replayer : public RunTap {
     void after_point(Machine& machine, PointKind kind) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     bool knows_the_next_key() const override { return true; }
+    // Up to two points before the next key's or the end's, so that each comes after an ordinary
+    // poll, as it did; none while a viewer controls the replay.
+    std::uint64_t points_to_pass_over() const override;
+    void passed_over(std::uint64_t points) override { points_ += points; }
     void ended(Machine& machine, std::optional<int> status) override;
 
   private:

@@ -28,6 +28,11 @@ class RunTap {
     // Whether the tap knows when the next key comes, so that the machine need not guess
     // from a spinning program that it waits for one.
     virtual bool knows_the_next_key() const { return false; }
+    // How many poll points after this one the machine may pass over at once when the program
+    // goes round a loop that repeats itself exactly (by default none: the tap sees every one);
+    // what it passed over is told to `passed_over`.
+    virtual std::uint64_t points_to_pass_over() const { return 0; }
+    virtual void passed_over(std::uint64_t /*points*/) {}
     // The program has ended (its status) or was stopped (nothing).
     virtual void ended(Machine& /*machine*/, std::optional<int> /*status*/) {}
 };

@@ -17,7 +17,7 @@ Audio::Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock, int fr
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) throw AudioError(std::string("no sound device: ") + SDL_GetError());
     channels_ = have.channels;
-    mono_.resize(static_cast<std::size_t>(have.samples) * 4);
+    if (channels_ > 1) mono_.resize(static_cast<std::size_t>(have.samples) * 4);
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -29,6 +29,10 @@ void Audio::callback(void* self, Uint8* stream, int bytes) {
     auto& audio = *static_cast<Audio*>(self);
     float* out = reinterpret_cast<float*>(stream);
     const int frames = bytes / static_cast<int>(sizeof(float)) / audio.channels_;
+    if (audio.channels_ == 1) {
+        audio.speaker_.fill(out, frames, audio.clock_());
+        return;
+    }
     if (static_cast<int>(audio.mono_.size()) < frames) audio.mono_.resize(frames);
     audio.speaker_.fill(audio.mono_.data(), frames, audio.clock_());
     for (int frame = 0; frame < frames; ++frame)

@@ -20,7 +20,7 @@ class AudioError : public std::runtime_error {
 class Audio {
   public:
     static constexpr int frames_per_callback = 480;
-    static constexpr int frames_per_unwatched_callback = 4096;
+    static constexpr int frames_per_unwatched_callback = 8192;
 
     // Starts the device, or throws AudioError with the reason. `clock` is the machine's time.
     Audio(SpeakerOutput& speaker, std::function<std::int64_t()> clock,

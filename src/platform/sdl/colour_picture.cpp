@@ -27,18 +27,23 @@ ColourPicture colour_picture(const Picture& picture) {
     return result;
 }
 
-const ColourPicture& ColourPictureCache::update(const Picture& picture) {
-    if (picture.mode == ScreenMode::text) {
-        colours_ = colour_picture(picture);
-        valid_ = false;
-        return colours_;
-    }
+std::array<std::uint32_t, 256> screen_colours(const Picture& picture) {
     const std::size_t entries = picture.mode == ScreenMode::menu ? 16 : 256;
     std::array<std::uint32_t, 256> palette{};
     for (std::size_t i = 0; i < entries; ++i)
         palette[i] = colour({display_component(picture.palette[i].red),
                              display_component(picture.palette[i].green),
                              display_component(picture.palette[i].blue)});
+    return palette;
+}
+
+const ColourPicture& ColourPictureCache::update(const Picture& picture) {
+    if (picture.mode == ScreenMode::text) {
+        colours_ = colour_picture(picture);
+        valid_ = false;
+        return colours_;
+    }
+    const std::array<std::uint32_t, 256> palette = screen_colours(picture);
     const bool all = !valid_ || picture.mode != mode_ || palette != palette_;
     colours_.width = screen_width;
     colours_.height = screen_height;

@@ -16,6 +16,8 @@ struct ColourPicture {
 };
 
 ColourPicture colour_picture(const Picture& picture);
+// The colours of a graphics screen's palette indices (those past a menu screen's 16: black).
+std::array<std::uint32_t, 256> screen_colours(const Picture& picture);
 
 // Colours the screen into a picture kept from frame to frame: only the rows of a graphics
 // screen whose palette indices changed are coloured again (all of them when its colours did).

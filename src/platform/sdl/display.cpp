@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/sdl/colour_picture.h"
+#include "platform/sdl/graphics_choice.h"
 
 namespace platform {
 
@@ -62,15 +64,32 @@ bool has_graphics_card() {
 }
 
 Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
-    const bool card = has_graphics_card();
+    const GraphicsChoice choice = graphics_choice_from_environment();
+    bool card = choice == GraphicsChoice::card ||
+                (choice == GraphicsChoice::automatic && has_graphics_card());
     // The window's own pixels, not a renderer pretending to be them.
     if (!card) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (card) flags |= SDL_WINDOW_OPENGL;
+    // Should the card be only Mesa's software rasteriser, which is given up below, it starts no
+    // threads of its own with the window: they would stay for good (a value of the player's own
+    // is kept).
+    if (card && choice == GraphicsChoice::automatic) setenv("LP_NUM_THREADS", "0", 0);
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(settings.width, 320), std::max(settings.height, 240), flags);
+    const auto open = [&] {
+        return SDL_CreateWindow("KORVANEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(settings.width, 320), std::max(settings.height, 240),
+                                flags);
+    };
+    window_ = open();
+    if (!window_ && card) {
+        // A card, but no OpenGL to reach it (its libraries are not installed, say): the
+        // processor draws.
+        card = false;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        flags &= ~static_cast<Uint32>(SDL_WINDOW_OPENGL);
+        window_ = open();
+    }
     if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 240);
     if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
@@ -78,7 +97,7 @@ Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
         renderer_ = SDL_CreateRenderer(
             window_, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ && drawn_by_processor(renderer_)) {
+        if (renderer_ && choice != GraphicsChoice::card && drawn_by_processor(renderer_)) {
             // A card that only imitates one: the processor's scaling, into the window's pixels.
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
@@ -120,7 +139,6 @@ void Display::upload(const Picture& picture) {
     picture_width_ = colours.width;
     picture_height_ = colours.height;
     has_picture_ = true;
-    if (!renderer_) return;
     ensure_texture(picture_, picture_width_, picture_height_, SDL_TEXTUREACCESS_STREAMING,
                    SDL_ScaleModeNearest);
     if (picture_)
@@ -131,21 +149,22 @@ void Display::upload(const Picture& picture) {
 void Display::show(const Picture& picture) {
     // A hidden window is drawn whole once it shows again.
     if (!visible_) return;
-    upload(picture);
-    draw(true);
+    draw(&picture);
 }
 
 void Display::redraw() {
-    if (visible_) draw(false);
+    if (visible_) draw(nullptr);
 }
 
-void Display::draw(bool only_changes) {
-    only_changes = only_changes && !whole_next_;
+void Display::draw(const Picture* picture) {
+    const bool only_changes = picture && !whole_next_;
     whole_next_ = false;
-    if (renderer_)
+    if (renderer_) {
+        if (picture) upload(*picture);
         draw_with_graphics_card();
-    else
-        draw_with_processor(only_changes);
+    } else {
+        draw_with_processor(picture, only_changes);
+    }
 }
 
 void Display::draw_with_graphics_card() {
@@ -174,13 +193,36 @@ void Display::draw_with_graphics_card() {
     SDL_RenderPresent(renderer_);
 }
 
-void Display::draw_with_processor(bool only_changes) {
+CrispScaler::Area Display::scale(const Picture* picture, std::uint32_t* out, int out_width,
+                                 int out_height, int out_pitch, bool only_changes) {
+    if (!picture) return scaler_.redraw(out, out_width, out_height, out_pitch);
+    if (picture->mode == ScreenMode::text) {
+        const ColourPicture& colours = colours_.picture();
+        return scaler_.scale(colours.pixels.data(), colours.width, colours.height, out, out_width,
+                             out_height, out_pitch, only_changes);
+    }
+    // A graphics screen is scaled from its palette indices: only the changed ones are
+    // coloured.
+    const std::array<std::uint32_t, 256> palette = screen_colours(*picture);
+    return scaler_.scale(picture->pixels.data(), palette.data(), screen_width, screen_height, out,
+                         out_width, out_height, out_pitch, only_changes);
+}
+
+void Display::draw_with_processor(const Picture* picture, bool only_changes) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
+    if (picture) {
+        // Text mode's cells are drawn in their font first.
+        const bool text = picture->mode == ScreenMode::text;
+        if (text) colours_.update(*picture);
+        has_picture_ = true;
+        picture_width_ = text ? colours_.picture().width : screen_width;
+        picture_height_ = text ? colours_.picture().height : screen_height;
+    }
     const Rectangle place = this->place(surface->w, surface->h);
     // The window keeps what was drawn last: a new picture in the same window needs only the
-    // rows that changed. Anything else (a new or resized surface, an exposed window) is drawn
-    // whole.
+    // pixels that changed. Anything else (a new or resized surface, an exposed window) is
+    // drawn whole.
     only_changes = only_changes && surface == last_surface_ && surface->w == last_width_ &&
                    surface->h == last_height_ && place == last_place_;
     last_place_ = place;
@@ -196,7 +238,7 @@ void Display::draw_with_processor(bool only_changes) {
     if (!only_changes)
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    CrispScaler::Area written;
+    bool scaled = false, converted = false;
     if (has_picture_ && place.width > 0) {
         SDL_LockSurface(surface);
         auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
@@ -204,27 +246,30 @@ void Display::draw_with_processor(bool only_changes) {
         const Uint32 format = surface->format->format;
         if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
             // The window's own layout: scale straight into it.
-            written = scaler_.scale(colours_pixels(), picture_width_, picture_height_,
-                                    reinterpret_cast<std::uint32_t*>(corner), place.width,
-                                    place.height, surface->pitch / 4, only_changes);
+            scaled = !scale(picture, reinterpret_cast<std::uint32_t*>(corner), place.width,
+                            place.height, surface->pitch / 4, only_changes)
+                          .empty();
         } else {
             scaled_.resize(static_cast<std::size_t>(place.width) * place.height);
-            scaler_.scale(colours_pixels(), picture_width_, picture_height_, scaled_.data(),
-                          place.width, place.height, place.width, only_changes);
+            scale(picture, scaled_.data(), place.width, place.height, place.width, only_changes);
             SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                               place.width * static_cast<int>(sizeof(std::uint32_t)), format, corner,
                               surface->pitch);
-            written = {0, place.height, 0, place.width};
+            scaled = converted = true;
         }
         SDL_UnlockSurface(surface);
     }
-    if (!only_changes) {
+    if (!only_changes || converted) {
         SDL_UpdateWindowSurface(window_);
-    } else if (!written.empty()) {
-        const SDL_Rect band{place.x + written.first_column, place.y + written.first_row,
-                            written.end_column - written.first_column,
-                            written.end_row - written.first_row};
-        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    } else if (scaled) {
+        // The changed bands only, each sent on its own in the same round trip: a frame of
+        // play changes rows all down the screen, but few pixels.
+        constexpr int most_bands = 16;
+        bands_.clear();
+        for (const CrispScaler::Area& band : scaler_.written_bands(most_bands))
+            bands_.push_back({place.x + band.first_column, place.y + band.first_row,
+                              band.end_column - band.first_column, band.end_row - band.first_row});
+        SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
     }
 }
 

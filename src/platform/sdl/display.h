@@ -55,9 +55,13 @@ class Display {
   private:
     Rectangle place(int output_width, int output_height) const;
     void upload(const Picture& picture);
-    void draw(bool only_changes);
+    // Draws this picture (only what changed in it, if the window keeps the last one), or the
+    // last picture again without one.
+    void draw(const Picture* picture);
     void draw_with_graphics_card();
-    void draw_with_processor(bool only_changes);
+    void draw_with_processor(const Picture* picture, bool only_changes);
+    CrispScaler::Area scale(const Picture* picture, std::uint32_t* out, int out_width,
+                            int out_height, int out_pitch, bool only_changes);
     void ensure_texture(SDL_Texture*& texture, int width, int height, int access,
                         SDL_ScaleMode scaling);
 
@@ -71,12 +75,13 @@ class Display {
     int last_width_ = 0, last_height_ = 0;
     Rectangle last_place_;
     std::vector<std::uint32_t> scaled_;
+    std::vector<SDL_Rect> bands_;  // sent to the window
     int picture_width_ = 0, picture_height_ = 0;
     bool has_picture_ = false;
     bool integer_ = false;
     bool visible_ = true;
     bool whole_next_ = false;     // the window shows again: its old content is gone
-    ColourPictureCache colours_;  // the last picture shown
+    ColourPictureCache colours_;  // the last picture shown (by the processor: in text mode)
     const std::uint32_t* colours_pixels() const { return colours_.picture().pixels.data(); }
 };
 

@@ -1,7 +1,11 @@
 #include "platform/sdl/real_machine.h"
 
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -37,6 +41,19 @@ std::int64_t RealMachine::calendar_seconds() const {
     return std::time(nullptr);
 }
 
+void RealMachine::sleep_until(std::int64_t until) {
+    // One system call: a condition variable's wait costs its locks and a wake-up call each
+    // time, and the game sleeps 25 times a second even when nobody watches.
+    const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        start_.time_since_epoch() + std::chrono::nanoseconds(until))
+                        .count();
+    const timespec deadline{static_cast<time_t>(at / 1'000'000'000),
+                            static_cast<long>(at % 1'000'000'000)};
+    // The steady clock is the monotonic one, as the wait's own clock.
+    syscall(SYS_futex, reinterpret_cast<int*>(&quit_), FUTEX_WAIT_BITSET_PRIVATE, 0, &deadline,
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
 void RealMachine::stop_if_asked() {
     if (quit_.load()) throw ProgramStopped{};
 }
@@ -64,11 +81,7 @@ void RealMachine::wait_until_game_time(std::int64_t deadline) {
             continue;
         }
         const std::int64_t length = std::min(left, longest_sleep);
-        {
-            std::unique_lock lock(wake_lock_);
-            wake_.wait_until(lock, start_ + std::chrono::nanoseconds(t + length),
-                             [&] { return quit_.load(); });
-        }
+        sleep_until(t + length);
         lateness_.note(now() - t - length);
     }
 }
@@ -103,9 +116,11 @@ void RealMachine::key_bytes(const std::vector<std::uint8_t>& bytes) {
 void RealMachine::request_quit() {
     {
         std::lock_guard guard(wake_lock_);
-        quit_.store(true);
+        quit_.store(1);
     }
     wake_.notify_all();
+    syscall(SYS_futex, reinterpret_cast<int*>(&quit_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
 }
 
 void RealMachine::connect_speaker(SpeakerSink sink) {

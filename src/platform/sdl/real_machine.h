@@ -52,9 +52,12 @@ class RealMachine : public Machine {
     void wait_for_key();
     // Returns once the game time reaches `deadline`.
     void wait_until_game_time(std::int64_t deadline);
+    // Sleeps until this time of the computer's clock, or the quit request.
+    void sleep_until(std::int64_t until);
 
     const std::chrono::steady_clock::time_point start_;
-    std::atomic<bool> quit_{false};
+    std::atomic<int> quit_{0};  // 1 once asked; the delays' sleeps wait on it
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
     std::mutex wake_lock_;
     std::condition_variable wake_;
     SpeakerSink speaker_;

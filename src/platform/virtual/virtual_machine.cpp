@@ -33,8 +33,10 @@ std::int64_t VirtualMachine::next_wake_up() const {
 
 void VirtualMachine::poll() {
     feed_keyboard();
+    const std::optional<std::uint64_t> signature = poll_signature();
     if (spinning_idle()) {
         // Nothing has changed for a while and nothing will until the next byte arrives.
+        loops_.reset();
         const std::int64_t wake = next_wake_up();
         if (wake == std::numeric_limits<std::int64_t>::max()) throw ProgramStopped{};
         if (wake > now_ + poll_cost) {
@@ -44,10 +46,41 @@ void VirtualMachine::poll() {
             return;
         }
     }
+    if (signature && setup_.pass_over_loops) {
+        if (const std::size_t round = loops_.see(*signature)) pass_over_rounds(round);
+    } else {
+        loops_.reset();
+    }
     advance_to(now_ + poll_cost);
 }
 
+void VirtualMachine::pass_over_rounds(std::size_t round) {
+    // Every point passed over is a poll, one poll cost long. The rounds end a poll before
+    // anything is due, so that the program, one round on from here in the same state, meets
+    // it at the poll it would have; and before whatever a tap must see.
+    constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+    std::int64_t due = next_wake_up();
+    if (next_screenshot_ < setup_.screenshots.size())
+        due = std::min(due, setup_.screenshots[next_screenshot_].time);
+    const std::uint64_t free_points = points_free_to_pass_over();
+    std::uint64_t rounds = free_points / round;
+    if (due == never && free_points == std::numeric_limits<std::uint64_t>::max())
+        return;  // a loop that nothing will ever break
+    const std::int64_t round_length = static_cast<std::int64_t>(round) * poll_cost;
+    if (due != never) {
+        const std::int64_t room = due - now_ - poll_cost - 1;
+        rounds = std::min(
+            rounds, room < round_length ? 0 : static_cast<std::uint64_t>(room / round_length));
+    }
+    if (rounds == 0) return;
+    const std::uint64_t points = rounds * round;
+    pass_over_points(points);
+    passed_over_points_ += points;
+    advance_to(now_ + static_cast<std::int64_t>(rounds) * round_length);
+}
+
 void VirtualMachine::delay(std::int64_t nanoseconds) {
+    loops_.reset();
     if (nanoseconds > 0) {
         note_activity();
         advance_to(now_ + nanoseconds);

@@ -4,7 +4,12 @@
 // The clock moves only when the program waits (a delay) or reads the key table (a small cost
 // a read). Scripted keyboard bytes arrive when the clock reaches them. A program that spins
 // on the key table with nothing changing (a "PRESS ENTER" screen) is fast-forwarded: the clock
-// jumps to the next scripted byte, so waiting costs nothing.
+// jumps to the next scripted byte, so waiting costs nothing. A program that spins without
+// waiting and repeats itself exactly, round after round of a loop (the speed screen at a speed
+// of nothing, its ball still moving), is fast-forwarded by whole rounds up to the next scripted
+// byte, stop time or screenshot (or replayed key): it meets each of them at the same point of
+// its loop, on the same poll point and at the same time as it would have, so nothing it does,
+// shows or records changes.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include "platform/machine.h"
 #include "platform/screen_image.h"
 #include "platform/virtual/key_script.h"
+#include "platform/virtual/loop_watch.h"
 #include "platform/virtual/png_file.h"
 #include "platform/virtual/speaker_recording.h"
 #include "platform/virtual/trace.h"
@@ -36,6 +42,9 @@ struct VirtualSetup {
     std::vector<Screenshot> screenshots;
     std::ostream* trace = nullptr;
     bool record_speaker = false;
+    // Off: every round of a repeating loop runs (for showing that passing over them changes
+    // nothing).
+    bool pass_over_loops = true;
 };
 
 class VirtualMachine : public Machine {
@@ -54,6 +63,8 @@ class VirtualMachine : public Machine {
     const SpeakerRecording& speaker_recording() const { return recording_; }
     // How many times the clock jumped over an idle wait.
     std::uint64_t skipped_waits() const { return skipped_waits_; }
+    // How many poll points of repeating loops the clock passed over.
+    std::uint64_t passed_over_points() const { return passed_over_points_; }
 
   protected:
     void on_mode(ScreenMode mode) override;
@@ -69,6 +80,7 @@ class VirtualMachine : public Machine {
     void take_screenshots_before(std::int64_t time);
     void feed_keyboard();
     std::int64_t next_wake_up() const;
+    void pass_over_rounds(std::size_t round);
 
     VirtualSetup setup_;
     std::int64_t now_ = 0;
@@ -78,6 +90,8 @@ class VirtualMachine : public Machine {
     std::unique_ptr<Trace> trace_;
     SpeakerRecording recording_;
     std::uint64_t skipped_waits_ = 0;
+    LoopWatch loops_;
+    std::uint64_t passed_over_points_ = 0;
 };
 
 }  // namespace platform

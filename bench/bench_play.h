@@ -1,0 +1,20 @@
+#pragma once
+// What the benchmarks of the window share: the process's processor time, play to measure, and
+// a window that closes by itself.
+
+#include <cstdint>
+#include <functional>
+
+// User and system time of the whole process so far, in seconds.
+double processor_seconds();
+
+// A wave set up on the play screen with every alien's picture, at the default speed, the sound
+// effects and the music off.
+void set_up_wave(std::int32_t wave);
+
+// Play itself at the default speed: wave 1 with its stars, aliens and shots; the armor is
+// topped up every frame so that the ship never falls.
+void frame_loop();
+
+// Closes the window `seconds` from now, as the player would; `before_closing` runs just before.
+void close_window_after(double seconds, std::function<void()> before_closing = {});

@@ -1,0 +1,39 @@
+#include "window_events.h"
+
+void push_key(SDL_Scancode key, bool down, std::uint32_t window) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    SDL_PushEvent(&event);
+}
+
+void push_quit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+Watchdog::Watchdog(std::chrono::seconds patience)
+    : thread_([this, patience] {
+          std::unique_lock lock(lock_);
+          if (!woken_.wait_for(lock, patience, [this] { return done_; })) {
+              fired_ = true;
+              push_quit();
+          }
+      }) {}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard guard(lock_);
+        done_ = true;
+    }
+    woken_.notify_all();
+    thread_.join();
+}
+
+bool Watchdog::fired() {
+    std::lock_guard guard(lock_);
+    return fired_;
+}

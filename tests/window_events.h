@@ -1,0 +1,35 @@
+#pragma once
+// What a player does to the game in a window on SDL's dummy drivers, through SDL's own event
+// queue; safe to call from any thread.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+void push_key(SDL_Scancode key, bool down, std::uint32_t window);
+// The window's close button.
+void push_quit();
+
+// Closes the window if the run has not ended by itself in time, so that a lost key fails a
+// test instead of hanging it (a waiting screen sleeps until a key comes).
+class Watchdog {
+  public:
+    explicit Watchdog(std::chrono::seconds patience);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // Whether it had to close the window.
+    bool fired();
+
+  private:
+    std::mutex lock_;
+    std::condition_variable woken_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
