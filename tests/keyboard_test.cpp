@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "input/keyboard.h"
 #include "input/scan_codes.h"
 #include "platform/runtime.h"
@@ -7,12 +10,12 @@
 
 namespace {
 
-// Sends bytes from the keyboard, lets one poll deliver them, and the program read the table.
+// Sends bytes from the keyboard, lets a delay take them all, and the program read the table.
 void send(TestMachine& t, std::initializer_list<std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes)
         t.machine.keyboard.receive(byte);
     t.run([] {
-        platform::poll();
+        platform::delay_units(1);
         for (int entry = 0; entry < 128; ++entry)
             platform::key_table_read(entry);
     });
@@ -111,9 +114,9 @@ TEST(KeyTable, APressAndItsReleaseAtOneMomentAreSeenAtTwoPollPoints) {
     };
     const Case cases[] = {
         {"a tap", {0x1C, 0x9C}, {{28, 1}, {28, 0}}},
-        {"a grey tap", {0xE0, 0x4B, 0xE0, 0xCB}, {{75, 1}, {75, 0}}},
-        {"two taps", {0x39, 0xB9, 0x39, 0xB9}, {{57, 1}, {57, 1}, {57, 0}}},
-        {"a release, then a new press", {0xAC, 0x2C}, {{44, 1}}},
+        {"a grey tap", {0xE0, 0x4B, 0xE0, 0xCB}, {{75, 0}, {75, 1}, {75, 1}, {75, 0}}},
+        {"two taps", {0x39, 0xB9, 0x39, 0xB9}, {{57, 1}, {57, 0}, {57, 1}, {57, 0}}},
+        {"a release, then a new press", {0xAC, 0x2C}, {{44, 0}, {44, 1}}},
     };
     for (const Case& c : cases) {
         TestMachine m;
@@ -145,9 +148,12 @@ TEST(KeyTable, AReleaseWaitsUntilItsPressWasReadOrTheWaitIsLong) {
     });
     EXPECT_TRUE(enter_seen) << "a tap was lost while another key was read";
     EXPECT_EQ(game.keybuffer[57], 0) << "a byte after the waiting release came before it";
-    // Once the press was read, the release goes at the next poll, and what came after it.
+    // Once the press was read, the release goes at the next poll, and what came after it at
+    // the poll after.
     t.run([] { key_down(scan::left); });
     EXPECT_EQ(game.keybuffer[28], 0);
+    EXPECT_EQ(game.keybuffer[57], 0);
+    t.run([] { key_down(scan::left); });
     EXPECT_EQ(game.keybuffer[57], 1);
     // A press that nobody reads lets its release go after a while.
     for (const std::uint8_t byte : Bytes{0x2C, 0xAC})
@@ -157,6 +163,46 @@ TEST(KeyTable, AReleaseWaitsUntilItsPressWasReadOrTheWaitIsLong) {
             key_down(scan::left);
     });
     EXPECT_EQ(game.keybuffer[44], 0) << "an unread press held its release for ever";
+}
+
+TEST(KeyTable, APollPointTakesOneByteAndADelayEveryByteThatCame) {
+    TestMachine t;
+    t.run([] { setkeyhandler(); });
+    // Y, then Up (E0 48), then N, at one moment: one interrupt a poll point, in their order.
+    for (const std::uint8_t byte : Bytes{0x15, 0xE0, 0x48, 0x31})
+        t.machine.keyboard.receive(byte);
+    const std::array<std::size_t, 3> entries{scan::y, scan::up, scan::n};
+    const std::vector<std::array<int, 3>> after_each_poll = {
+        {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}};
+    for (std::size_t poll = 0; poll < after_each_poll.size(); ++poll) {
+        t.run([&] {
+            platform::poll();
+            for (const std::size_t entry : entries)
+                platform::key_table_read(static_cast<int>(entry));
+        });
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            EXPECT_EQ(game.keybuffer[entries[k]], after_each_poll[poll][k])
+                << "entry " << entries[k] << " after poll " << poll + 1;
+    }
+    EXPECT_EQ(t.machine.keyboard.interrupts_acknowledged(), 4u) << "one interrupt a byte";
+
+    // A delay takes every byte that came during it, but a release still waits for its press
+    // to be read, and what came after it waits with it.
+    for (const std::uint8_t byte : Bytes{0x95, 0xE0, 0xC8, 0x2C, 0xAC, 0x39})
+        t.machine.keyboard.receive(byte);
+    t.run([] { platform::delay_units(1); });
+    EXPECT_EQ(game.keybuffer[scan::y], 0);
+    EXPECT_EQ(game.keybuffer[scan::up], 0);
+    EXPECT_EQ(game.keybuffer[0x2C], 1);
+    EXPECT_EQ(game.keybuffer[scan::space], 0) << "a byte after the waiting release came first";
+    EXPECT_TRUE(t.machine.keyboard.has_pending());
+    t.run([] {
+        platform::key_table_read(0x2C);
+        platform::delay_units(1);
+    });
+    EXPECT_EQ(game.keybuffer[0x2C], 0);
+    EXPECT_EQ(game.keybuffer[scan::space], 1);
+    EXPECT_FALSE(t.machine.keyboard.has_pending());
 }
 
 }  // namespace

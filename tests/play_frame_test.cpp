@@ -96,7 +96,9 @@ TEST_F(PlayFrame, BelowArmorZeroTheGameIsOverUntilEnterOrControl) {
     };
     const Case cases[] = {{"1 down ENTER\n", 0},
                           {"1 down CTRL\n", 'r'},
-                          {"1 down CTRL\n1 down ENTER\n", 0},
+                          // Pressed together: the first reaches the table first.
+                          {"1 down CTRL\n1 down ENTER\n", 'r'},
+                          {"1 down ENTER\n1 down CTRL\n", 0},
                           {"0.5 down SPACE\n1 down RCTRL\n", 'r'}};
     for (const Case& c : cases) {
         platform::VirtualSetup setup = setup_with_keys(c.keys, 5);

@@ -62,10 +62,13 @@ TEST(RecordingFormat, EverythingRecordedReadsBackTheSame) {
     EXPECT_EQ(platform::decode_recording(platform::encode_recording(Recording{})), Recording{});
 }
 
-TEST(RecordingFormat, ForeignAndNewerFilesAreRefusedByName) {
+TEST(RecordingFormat, ForeignFilesAndOtherVersionsAreRefusedByName) {
     Bytes newer = platform::encode_recording(sample_recording());
-    newer[8] = 2;
+    newer[8] = 3;
     seal(newer);
+    Bytes older = platform::encode_recording(sample_recording());
+    older[8] = 1;
+    seal(older);
     const struct {
         const char* what;
         Bytes file;
@@ -77,7 +80,9 @@ TEST(RecordingFormat, ForeignAndNewerFilesAreRefusedByName) {
         {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13},
          "not a KORVANEX recording"},
         {"a newer version", newer,
-         "a recording of format version 2; this program replays version 1"},
+         "a recording of format version 3; this program replays version 2"},
+        {"an older version", older,
+         "a recording of format version 1; this program replays version 2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal(c.file), c.message) << c.what;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "screen_checks.h"
 #include "shell/korvanex.h"
+#include "state/game_state.h"
 #include "test_machine.h"
 
 // The whole program from its first moment, as a player meets it: the screens it shows and the
@@ -279,3 +282,47 @@ TEST(WholeGame, TheFirstSixHelpPagesShowEveryLineInItsPlace) {
 }
 
 }  // namespace
+
+// Two keys pressed at one moment reach the key table one after the other, the first listed
+// first, as a keyboard sends them: the first one wins wherever the game's loop was, even where
+// the game tests the other one first.
+TEST(WholeGame, OfTwoKeysPressedAtOneMomentTheFirstWins) {
+    const struct {
+        const char* first;
+        const char* second;
+        bool saved;  // the save question: Y saves, N cancels
+    } save_cases[] = {{"Y", "N", true}, {"N", "Y", false}};
+    for (const auto& c : save_cases)
+        for (const double at : {14.0, 14.2503, 14.5117, 15.0009}) {
+            ScratchDirectory dir;
+            const std::string both = std::to_string(at) + " down ";
+            const GameRun run(dir,
+                              "0.3 down ENTER\n1.5 up ENTER\n11.0 tap SPACE\n13.0 tap F2\n" + both +
+                                  c.first + "\n" + both + c.second + "\n",
+                              at + 0.5);
+            ASSERT_GE(run.when("DO YOU WANT TO OVERWRITE"), 13.0) << "F2 asked nothing";
+            EXPECT_EQ(std::filesystem::exists(dir.path() / "korvanex.sav"), c.saved)
+                << both << c.first << ", " << both << c.second;
+            EXPECT_EQ(run.when("GAME SAVED") >= 0, c.saved)
+                << both << c.first << ", " << both << c.second;
+        }
+
+    // In the menu, from the sounds line: Up (E0 48) and Down (E0 50), four bytes.
+    constexpr int sounds_row = 60, step = 20;
+    const struct {
+        const char* first;
+        const char* second;
+        int row;  // where the cursor went
+    } menu_cases[] = {{"UP", "DOWN", sounds_row - step}, {"DOWN", "UP", sounds_row + step}};
+    for (const auto& c : menu_cases)
+        for (const double at : {13.0, 13.2503, 13.5117, 14.0009}) {
+            ScratchDirectory dir;
+            const std::string both = std::to_string(at) + " down ";
+            // Stopped while the game waits after the cursor's first move.
+            const GameRun run(dir,
+                              "0.3 down ENTER\n1.5 up ENTER\n11.0 tap DOWN\n" + both + c.first +
+                                  "\n" + both + c.second + "\n",
+                              at + 0.05);
+            EXPECT_EQ(game.x, c.row) << both << c.first << ", " << both << c.second;
+        }
+}

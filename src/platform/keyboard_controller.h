@@ -2,9 +2,10 @@
 // The keyboard controller and the system's own keyboard service.
 //
 // Bytes from the keyboard wait in the controller until the program reaches a poll point;
-// then each one is latched into the data port (0x60) and the routine in interrupt vector 9
-// runs once for it. Before the game installs its handler, and after it restores the old
-// one, that routine is the system's: it keeps make codes in a small key buffer for `getkey`.
+// then one of them (at the end of a delay, each one) is latched into the data port (0x60) and
+// the routine in interrupt vector 9 runs once for it. Before the game installs its handler, and
+// after it restores the old one, that routine is the system's: it keeps make codes in a small key
+// buffer for `getkey`.
 
 #include <cstdint>
 #include <deque>

@@ -92,24 +92,35 @@ std::int64_t Machine::read_calendar() {
     return tap_ ? tap_->clock_read(seconds) : seconds;
 }
 
-void Machine::deliver_keyboard_interrupts() {
-    for (;;) {
-        const std::optional<std::uint8_t> key = keyboard.next_key_byte();
-        if (!key) return;
-        const std::size_t entry = *key & 0x7F;
-        if (*key >= 0x80 && unread_press_[entry] &&
-            points_ - pressed_at_[entry] < longest_release_hold)
-            return;  // this byte, and every one after it, waits
-        if (!keyboard.latch_next()) return;
-        const std::uint8_t byte = keyboard.data_port();
-        if (byte == *key) {
-            unread_press_[entry] = byte < 0x80;
-            pressed_at_[entry] = points_;
-        }
-        held_[byte & 0x7F] = byte < 0x80;
-        note_activity();
-        if (tap_) tap_->key_delivered(*this, byte);
-        if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
+bool Machine::deliver_next_key_byte() {
+    const std::optional<std::uint8_t> key = keyboard.next_key_byte();
+    if (!key) return false;
+    const std::size_t entry = *key & 0x7F;
+    if (*key >= 0x80 && unread_press_[entry] && points_ - pressed_at_[entry] < longest_release_hold)
+        return false;  // this byte, and every one after it, waits
+    if (!keyboard.latch_next()) return false;
+    const std::uint8_t byte = keyboard.data_port();
+    if (byte == *key) {
+        unread_press_[entry] = byte < 0x80;
+        pressed_at_[entry] = points_;
+    }
+    held_[byte & 0x7F] = byte < 0x80;
+    note_activity();
+    if (tap_) tap_->key_delivered(*this, byte);
+    if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
+    return true;
+}
+
+void Machine::deliver_keyboard_interrupt() {
+    deliver_next_key_byte();
+}
+
+void Machine::deliver_keyboard_interrupts_after(std::int64_t delay_nanoseconds) {
+    if (delay_nanoseconds <= 0) {
+        deliver_keyboard_interrupt();
+        return;
+    }
+    while (deliver_next_key_byte()) {
     }
 }
 
@@ -119,7 +130,7 @@ void Machine::note_key_read(int scan_code) {
 }
 
 bool Machine::spinning_idle() {
-    if (keyboard.has_pending()) return false;  // a release that waits for its press to be read
+    if (keyboard.has_pending()) return false;  // a byte that waits for its own poll point
     if (tap_ && tap_->knows_the_next_key()) return false;
     const std::uint64_t version = screen.version();
     if (activity_ != activity_seen_ || version != screen_version_seen_) {

@@ -76,11 +76,19 @@ class Machine {
                            bool written);
     void report_exit(int status);
 
-    // Calls the routine of interrupt vector 9 once for every byte the keyboard sent. A key's
-    // release waits while its press has not been read from the key table (for at most
-    // `longest_release_hold` poll points), so that every press is seen by a read of its own
-    // entry, however short the tap and however late the program came to look.
-    void deliver_keyboard_interrupts();
+    // The keyboard controller holds one byte and raises one interrupt for it, and the keyboard
+    // sends its bytes about a millisecond apart: a poll point hands the program at most one
+    // byte (the routine of interrupt vector 9 runs once for it), so that of two keys pressed
+    // at one moment the first always reaches the key table a read before the second.
+    void deliver_keyboard_interrupt();
+    // At the end of a delay that lasted: every byte that came during it, one interrupt each,
+    // as the PC would have taken them all by then (a delay of no length is a poll point).
+    void deliver_keyboard_interrupts_after(std::int64_t delay_nanoseconds);
+    // For either: a key's release waits while its press has not been read from the key table
+    // (for at most `longest_release_hold` poll points), and every byte after it waits with it,
+    // so that every press is seen by a read of its own entry, however short the tap and
+    // however late the program came to look.
+
     // The program has read the key table's entry for this scan code.
     void note_key_read(int scan_code);
     static constexpr std::uint64_t longest_release_hold = 64;
@@ -124,6 +132,9 @@ class Machine {
 
   private:
     static constexpr int idle_polls_before_waiting = 16;
+
+    // Delivers the controller's next byte unless none waits or it is a release that waits.
+    bool deliver_next_key_byte();
 
     RunTap* tap_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;

@@ -64,7 +64,9 @@ enum class RecordedMachine : std::uint8_t { virtual_machine = 0, real_machine = 
 enum class RunEnd : std::uint8_t { stopped = 0, exited = 1 };
 
 struct Recording {
-    static constexpr std::uint16_t format_version = 1;
+    // 2: a poll point hands the game at most one keyboard byte (version 1's runs took every
+    // waiting byte at once, so their keys would reach a replay at other points).
+    static constexpr std::uint16_t format_version = 2;
     static constexpr std::uint32_t default_checkpoint_interval = 16;
 
     RecordedMachine machine = RecordedMachine::virtual_machine;

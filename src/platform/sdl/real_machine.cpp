@@ -88,12 +88,12 @@ void RealMachine::wait_until_game_time(std::int64_t deadline) {
 
 void RealMachine::poll() {
     stop_if_asked();
-    deliver_keyboard_interrupts();
+    deliver_keyboard_interrupt();
     if (spinning_idle()) {
         // A screen that waits for a key and changes nothing else: sleep until one comes.
         wait_for_key();
         stop_if_asked();
-        deliver_keyboard_interrupts();
+        deliver_keyboard_interrupt();
     }
 }
 
@@ -103,7 +103,7 @@ void RealMachine::delay(std::int64_t nanoseconds) {
         wait_until_game_time(clock_.begin_delay(nanoseconds, pace_.game_time(now())));
     }
     stop_if_asked();
-    deliver_keyboard_interrupts();
+    deliver_keyboard_interrupts_after(nanoseconds);
 }
 
 void RealMachine::key_bytes(const std::vector<std::uint8_t>& bytes) {

@@ -18,10 +18,9 @@ std::int64_t VirtualMachine::calendar_seconds() const {
     return setup_.clock_start + now_ / 1'000'000'000;
 }
 
-void VirtualMachine::feed_keyboard() {
+void VirtualMachine::receive_scripted_bytes() {
     while (next_key_ < setup_.keys.size() && setup_.keys[next_key_].time <= now_)
         keyboard.receive(setup_.keys[next_key_++].byte);
-    deliver_keyboard_interrupts();
 }
 
 std::int64_t VirtualMachine::next_wake_up() const {
@@ -32,7 +31,8 @@ std::int64_t VirtualMachine::next_wake_up() const {
 }
 
 void VirtualMachine::poll() {
-    feed_keyboard();
+    receive_scripted_bytes();
+    deliver_keyboard_interrupt();
     const std::optional<std::uint64_t> signature = poll_signature();
     if (spinning_idle()) {
         // Nothing has changed for a while and nothing will until the next byte arrives.
@@ -42,7 +42,8 @@ void VirtualMachine::poll() {
         if (wake > now_ + poll_cost) {
             ++skipped_waits_;
             advance_to(wake);
-            feed_keyboard();
+            receive_scripted_bytes();
+            deliver_keyboard_interrupt();
             return;
         }
     }
@@ -85,7 +86,8 @@ void VirtualMachine::delay(std::int64_t nanoseconds) {
         note_activity();
         advance_to(now_ + nanoseconds);
     }
-    feed_keyboard();
+    receive_scripted_bytes();
+    deliver_keyboard_interrupts_after(nanoseconds);
 }
 
 void VirtualMachine::advance_to(std::int64_t time) {

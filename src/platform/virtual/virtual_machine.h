@@ -2,9 +2,10 @@
 // The virtual machine: headless, single-threaded and deterministic, on a virtual clock.
 //
 // The clock moves only when the program waits (a delay) or reads the key table (a small cost
-// a read). Scripted keyboard bytes arrive when the clock reaches them. A program that spins
-// on the key table with nothing changing (a "PRESS ENTER" screen) is fast-forwarded: the clock
-// jumps to the next scripted byte, so waiting costs nothing. A program that spins without
+// a read). Scripted keyboard bytes arrive when the clock reaches them and reach the program as
+// on any machine: one a poll point, or all at the end of a delay. A program that spins on the
+// key table with nothing changing (a "PRESS ENTER" screen) is fast-forwarded: the clock jumps
+// to the next scripted byte, so waiting costs nothing. A program that spins without
 // waiting and repeats itself exactly, round after round of a loop (the speed screen at a speed
 // of nothing, its ball still moving), is fast-forwarded by whole rounds up to the next scripted
 // byte, stop time or screenshot (or replayed key): it meets each of them at the same point of
@@ -78,7 +79,7 @@ class VirtualMachine : public Machine {
   private:
     void advance_to(std::int64_t time);
     void take_screenshots_before(std::int64_t time);
-    void feed_keyboard();
+    void receive_scripted_bytes();
     std::int64_t next_wake_up() const;
     void pass_over_rounds(std::size_t round);
 

@@ -48,12 +48,12 @@ void WebMachine::yield_if_due() {
 }
 
 void WebMachine::poll() {
-    deliver_keyboard_interrupts();
+    deliver_keyboard_interrupt();
     if (spinning_idle()) {
         // A screen that waits for a key: give the page the thread until one comes.
         browser::wait_for_key(idle_wait_ms);
         last_yield_ = now();
-        deliver_keyboard_interrupts();
+        deliver_keyboard_interrupt();
         return;
     }
     yield_if_due();
@@ -77,7 +77,7 @@ void WebMachine::delay(std::int64_t nanoseconds) {
         if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
     }
     yield_if_due();
-    deliver_keyboard_interrupts();
+    deliver_keyboard_interrupts_after(nanoseconds);
 }
 
 void WebMachine::send_key_bytes(const std::vector<std::uint8_t>& bytes) {
