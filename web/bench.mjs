@@ -1,7 +1,8 @@
 // The page's figures in headless Chromium: `node bench.mjs` after scripts/build-web and the
 // native build. Prints the time to the speed screen after loading, the compressed size, the
-// frames of play, the processor time of the browser in play, the speed detection against the
-// simulator's, and how long a tone waits in the sound queue.
+// frames of play, the processor time of the browser in play (by part, beside two bare pages
+// that show what drawing and sound cost at least), the speed detection against the
+// simulator's, and how long a change of the speaker waits before it sounds.
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -18,30 +19,61 @@ const ticksPerSecond = 100;  // the kernel's clock ticks in /proc
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const round = (value, digits = 1) => Number(value.toFixed(digits));
 
-// The processor time (seconds) of a process and all its descendants.
+// The processor time (seconds) of a process and all its descendants, in all and by part: the
+// page's own thread, the compositing (the renderer's compositor and the display compositor of
+// the GPU process, which draws in software here), the sound (the audio threads of the renderer
+// and the audio service) and the rest.
 function processorTime(pid) {
-  const children = new Map();
+  const processes = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const fields = readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-      const parent = Number(fields[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push({pid: Number(entry), ticks: Number(fields[11]) + Number(fields[12])});
+      processes.set(Number(entry), Number(fields[1]));
     } catch {}
   }
-  let ticks = 0;
-  const own = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-  ticks += Number(own[11]) + Number(own[12]);
-  const pending = [pid];
-  while (pending.length) {
-    for (const child of children.get(pending.pop()) || []) {
-      ticks += child.ticks;
-      pending.push(child.pid);
-    }
+  const family = [pid];
+  for (let i = 0; i < family.length; ++i)
+    for (const [child, parent] of processes)
+      if (parent === family[i]) family.push(child);
+  const time = {all: 0, page: 0, compositing: 0, sound: 0, rest: 0};
+  const secondsOf = stat => {
+    const fields = stat.replace(/^.*\) /, '').split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+  };
+  for (const member of family) {
+    try {
+      // The process's own figure keeps the time of threads that have ended.
+      time.all += secondsOf(readFileSync(`/proc/${member}/stat`, 'utf8'));
+      const kind = readFileSync(`/proc/${member}/cmdline`, 'utf8');
+      for (const thread of readdirSync(`/proc/${member}/task`)) {
+        const stat = readFileSync(`/proc/${member}/task/${thread}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const part = kind.includes('--type=renderer') && Number(thread) === member ? 'page'
+                   : /Compositor/.test(name)                                      ? 'compositing'
+                   : /Audio/.test(name) || kind.includes('AudioService')          ? 'sound'
+                                                                                  : 'rest';
+        if (part !== 'rest') time[part] += secondsOf(stat);
+      }
+    } catch {}  // a process or thread that has ended meanwhile
   }
-  return ticks / ticksPerSecond;
+  time.rest = time.all - time.page - time.compositing - time.sound;
+  return time;
 }
+
+// The browser's processor use over `milliseconds`, as shares of a core: all, then by part.
+async function processorUse(pid, milliseconds) {
+  const before = processorTime(pid), start = Date.now();
+  await game.sleep(milliseconds);
+  const after = processorTime(pid), seconds = (Date.now() - start) / 1000;
+  const use = {};
+  // The threads are read a moment after their process: a rest near nought may fall below it.
+  for (const part in after)
+    use[part] = Math.max(0, round((after[part] - before[part]) / seconds * 100));
+  return use;
+}
+const parts = use => `${use.all} (page ${use.page}, compositing ${use.compositing}, ` +
+                     `sound ${use.sound}, rest ${use.rest})`;
 
 function simulatedSpeed(pressedSeconds) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-sim-'));
@@ -61,9 +93,13 @@ const compressed = ['korvanex.html', 'korvanex.js', 'korvanex.wasm'].map(
 figures['compressed size (KB): html, js, wasm, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));
 
-// For comparison: a bare page that sends a whole canvas of the game's size to the screen 25
-// times a second, which is about what a browser drawing without a graphics card costs at least.
-const referencePage = `<!doctype html><html><head><link rel="icon" href="data:,"><style>
+// For comparison, bare pages: one that sends a whole canvas of the game's size to the screen 25
+// times a second, which is about what a browser drawing without a graphics card costs at least;
+// and ones that play silence through an audio worklet, with the buffers the game asks for and
+// with the device's shortest (half the latency), which is what sound costs at least, and how
+// fast the device's clock runs against the browser's.
+const referencePages = {
+  painting: `<!doctype html><html><head><link rel="icon" href="data:,"><style>
   html, body { margin: 0; height: 100%; background: #000; }
   canvas { width: 100%; height: 100%; display: block; }</style></head><body><canvas></canvas>
   <script>
@@ -77,22 +113,40 @@ const referencePage = `<!doctype html><html><head><link rel="icon" href="data:,"
       image.data.fill(++frame & 255);
       context.putImageData(image, 0, 0);
     }, 40);
+  </script></body></html>`,
+};
+const soundPage = latencyHint => `<!doctype html><html><head><link rel="icon" href="data:,">
+  </head><body><script>
+    const audio = new AudioContext({sampleRate: 48000, latencyHint: ${latencyHint}});
+    addEventListener('mousedown', () => audio.resume());
+    const source = 'registerProcessor("silence", class extends AudioWorkletProcessor {' +
+                   ' process() { return true; } });';
+    audio.audioWorklet.addModule(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})))
+        .then(() => new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0,
+                                                            outputChannelCount: [1]})
+                        .connect(audio.destination));
   </script></body></html>`;
+referencePages.sound = soundPage(`'interactive'`);
+referencePages['sound on the shortest buffers'] = soundPage(0);
 
-async function referenceProcessorUse(browser) {
+async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
-  writeFileSync(join(directory, 'korvanex.html'), referencePage);
+  writeFileSync(join(directory, 'korvanex.html'), referencePages[which]);
   const reference = await game.startServer(directory);
   try {
     const page = await browser.newPage();
     await page.goto(`${reference.url}korvanex.html`);
+    // As with the game's first key: a page may start its sound only once the player acts.
+    await page.mouse.click(1, 1);
     await game.sleep(1000);
-    const pid = browser.process().pid;
-    const before = processorTime(pid), start = Date.now();
-    await game.sleep(5000);
-    const use = (processorTime(pid) - before) / ((Date.now() - start) / 1000);
+    const clock = () => page.evaluate(
+        () => [typeof audio === 'undefined' ? 0 : audio.currentTime, performance.now() / 1000]);
+    const [soundBefore, before] = await clock();
+    const use = parts(await processorUse(browser.process().pid, 5000));
+    const [soundAfter, after] = await clock();
     await page.close();
-    return use;
+    return soundAfter ? `${use}; the device's clock at ${
+                            round((soundAfter - soundBefore) / (after - before) * 100)} %` : use;
   } finally {
     reference.stop();
     rmSync(directory, {recursive: true, force: true});
@@ -118,12 +172,13 @@ try {
   const {page} = await game.openGame(browser, server, 'record&clock=1000000000');
   await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
   await game.sleep(2000);
-  const pid = browser.process().pid;
-  const before = processorTime(pid), start = Date.now();
-  await game.sleep(8000);
-  const cpu = (processorTime(pid) - before) / ((Date.now() - start) / 1000);
-  figures['browser processor use in play (% of a core, all its processes)'] = round(cpu * 100);
+  figures['browser processor use in play (% of a core, all its processes)'] =
+      parts(await processorUse(browser.process().pid, 8000));
   await game.waitForKeyWait(page);
+  // The game over screen waits for a key, silent: the sound rests after two seconds.
+  await game.sleep(2500);
+  figures['the same on a waiting screen, the sound resting'] =
+      parts(await processorUse(browser.process().pid, 4000));
   const {ends, latencies, sound, starved} = await page.evaluate(() => ({
     starved: Module.korvanex.soundStarved,
     ends: Module.korvanex.frameEnds,
@@ -137,13 +192,17 @@ try {
     round(percentile(sorted, 0.5)), round(percentile(sorted, 0.99)), round(sorted[sorted.length - 1]),
   ] : 'no frames';
   const waits = [...latencies].sort((a, b) => a - b).map(seconds => seconds * 1000);
-  figures[`sound latency (ms, ${sound}; queue and device): median, longest; samples starved`] =
+  figures[`sound latency (ms, ${sound}; queue, headroom, device): median, longest; starved`] =
       waits.length ? [round(percentile(waits, 0.5)), round(waits[waits.length - 1]), starved] :
                      'no sound';
   await page.close();
 
   figures['the same for a bare page painting its whole canvas 25 times a second'] =
-      round((await referenceProcessorUse(browser)) * 100);
+      await referenceProcessorUse(browser, 'painting');
+  for (const sound of ['sound', 'sound on the shortest buffers']) {
+    figures[`the same for a bare page of ${sound}, playing silence through an audio worklet`] =
+        await referenceProcessorUse(browser, sound);
+  }
 
   const detection = await game.openGame(browser, server, 'clock=1000000000');
   await game.waitForPicture(detection.page);

@@ -301,6 +301,46 @@ test('the page makes no request beyond its three files', {timeout: 60000}, async
   });
 });
 
+test('the sound rests on a silent waiting screen and wakes with the next tone', {timeout: 60000},
+     async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+         await game.typeWhereTheGameWaits(page, toMenu);  // the menu, silent; the sound started
+         await page.waitForFunction(() => Module.korvanex.soundState() === 'suspended',
+                                    {timeout: 10000});
+         const blocks = await page.evaluate(() => Module.korvanex.soundBlocks);
+         await game.tap(page, 'Space');  // play, with its tones
+         await page.waitForFunction(
+             blocks => Module.korvanex.soundState() === 'running' &&
+                       Module.korvanex.soundBlocks > blocks + 10,
+             {timeout: 10000}, blocks);
+         assertNoProblems(problems);
+       });
+     });
+
+test('a hidden page draws nothing, and draws the game again once shown', {timeout: 60000},
+     async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const {page, problems} = await game.openGame(browser, server, `clock=${clock}`);
+         // In play, where every frame draws a new picture.
+         await game.typeWhereTheGameWaits(page, [...toMenu, 'SPACE']);
+         await game.sleep(500);
+         const other = await browser.newPage();
+         await other.bringToFront();
+         await page.waitForFunction(() => document.hidden, {timeout: 5000});
+         const hidden = await page.evaluate(() => Module.korvanex.pictures);
+         await game.sleep(1000);
+         assert.equal(await page.evaluate(() => Module.korvanex.pictures), hidden,
+                      'pictures drawn while the page was hidden');
+         await page.bringToFront();
+         await page.waitForFunction(pictures => Module.korvanex.pictures > pictures + 5,
+                                    {timeout: 5000}, hidden);
+         assertNoProblems(problems);
+       });
+     });
+
 // The state files as the browser's database holds them (not the page's copy): {name: bytes}.
 // The database is the storage's, named after the folder the game keeps its files in.
 async function filesInStorage(page) {

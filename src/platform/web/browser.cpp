@@ -9,7 +9,7 @@ EM_JS(double, js_calendar_start_seconds, (), {
     return Module.korvanex.calendarStart();
 });
 EM_ASYNC_JS(void, js_sleep_ms, (double milliseconds), {
-    await new Promise(resolve => setTimeout(resolve, Math.ceil(milliseconds)));
+    await Module.korvanex.sleep(Math.ceil(milliseconds));
 });
 EM_ASYNC_JS(void, js_yield, (), {
     await Module.korvanex.yieldToPage();
@@ -31,6 +31,9 @@ EM_JS(void, js_note_frame_end, (), {
 });
 EM_JS(void, js_ask_to_present, (), {
     Module.korvanex.askToPresent();
+});
+EM_JS(void, js_wake_sound, (), {
+    Module.korvanex.wakeSound();
 });
 EM_JS(void, js_store_files, (), {
     Module.korvanex.storeFiles();
@@ -82,6 +85,10 @@ void note_frame_end() {
 
 void ask_to_present() {
     js_ask_to_present();
+}
+
+void wake_sound() {
+    js_wake_sound();
 }
 
 void store_files() {

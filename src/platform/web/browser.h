@@ -24,6 +24,8 @@ void note_key_bytes(const std::uint8_t* bytes, int count);
 void note_frame_end();
 // The screen has changed: the page should show it at its next frame.
 void ask_to_present();
+// The page's sound, resting, should play again.
+void wake_sound();
 // Copies the state files to the browser's storage.
 void store_files();
 // The program has ended with this status.

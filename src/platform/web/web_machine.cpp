@@ -17,6 +17,8 @@ constexpr double idle_wait_ms = 50;
 constexpr std::int64_t shortest_sleep = 1'000'000;
 // Delays at least this long are frames (or notes), which the browser tests time.
 constexpr std::int64_t frame_length = 10'000'000;
+// The page's sound rests after this long a silence, as the window's does.
+constexpr std::int64_t rest_after_silence = 2'000'000'000;
 }  // namespace
 
 WebMachine::WebMachine(MachineSetup machine_setup)
@@ -104,13 +106,30 @@ void WebMachine::start_sound() {
 }
 
 const float* WebMachine::render_sound(int count) {
+    if (sound_resting_) {
+        // Awake again: the device's time goes on from here.
+        sound_resting_ = false;
+        speaker_output_.restart();
+    }
     samples_.resize(static_cast<std::size_t>(std::max(count, 0)));
     speaker_output_.fill(samples_.data(), count, now());
     return samples_.data();
 }
 
+bool WebMachine::sound_may_rest() {
+    const std::int64_t silent_since = speaker_output_.silent_since();
+    if (!sound_on_ || sound_resting_ || silent_since < 0 ||
+        now() - silent_since < rest_after_silence)
+        return false;
+    sound_resting_ = true;
+    // Resting, the device sets no pace.
+    pace_.set_rate(1, now());
+    return true;
+}
+
 void WebMachine::on_tone(int hz, double frequency) {
     if (sound_on_) {
+        if (sound_resting_) browser::wake_sound();
         const std::int64_t t = now();
         speaker_output_.change(clock_.stamp(pace_.game_time(t)), frequency, t);
     }

@@ -36,6 +36,9 @@ class WebMachine : public Machine {
     void start_sound();
     // The speaker's next `count` samples at SpeakerOutput::sample_rate.
     const float* render_sound(int count);
+    // Whether the page's sound should rest now, the speaker silent for a while: a running sound
+    // device costs the browser several per cent of a core. The next tone wakes it.
+    bool sound_may_rest();
     // The page takes the screen to show it; the next change asks it again.
     void screen_taken() { show_asked_ = false; }
 
@@ -59,6 +62,7 @@ class WebMachine : public Machine {
     KeyboardInput keys_;
     SpeakerOutput speaker_output_{pace_};
     bool sound_on_ = false;
+    bool sound_resting_ = false;
     bool show_asked_ = false;
     std::vector<float> samples_;
 };

@@ -9,6 +9,7 @@ Module.korvanex = (() => {
     keyBytes: [],
     frameEnds: [],
     soundLatencies: [],  // seconds
+    soundBlocks: 0,      // sent to the worklet
     ready: false,
     waiting: false,  // the game waits for a key
     wake: null,
@@ -31,12 +32,20 @@ Module.korvanex = (() => {
   const channel = new MessageChannel();
   const yielded = [];
   channel.port1.onmessage = () => yielded.shift()();
+  // Whenever the game gives the page its thread, the page shows what the game has drawn.
   k.yieldToPage = () => new Promise(resolve => {
+    queueMicrotask(showPicture);
     yielded.push(resolve);
     channel.port2.postMessage(0);
   });
 
+  k.sleep = milliseconds => new Promise(resolve => {
+    queueMicrotask(showPicture);
+    setTimeout(resolve, milliseconds);
+  });
+
   k.waitForKey = milliseconds => new Promise(resolve => {
+    queueMicrotask(showPicture);
     k.waiting = true;
     const done = () => {
       clearTimeout(timer);
@@ -67,6 +76,7 @@ Module.korvanex = (() => {
   };
 
   k.programEnded = status => {
+    queueMicrotask(showPicture);
     k.exitStatus = status;
     const ended = document.getElementById('ended');
     if (ended) ended.hidden = false;
@@ -94,7 +104,10 @@ Module.korvanex = (() => {
 
   // The screen: the machine scales the picture to its 4:3 place on the canvas by the crisp rule
   // and says which rows changed; the canvas, as large as its box in real pixels, takes those.
-  // The rest of the canvas stays black.
+  // The rest of the canvas stays black. The picture is shown when the game gives the thread to
+  // the page (a frame's delay, a waiting screen, a short yield), not in an animation frame: the
+  // browser then draws the canvas without a frame of the page's own (three points of a core less
+  // in play without a graphics card), and a hidden page draws nothing.
   let canvas = null;
   let presentAsked = false;
 
@@ -113,7 +126,9 @@ Module.korvanex = (() => {
     k.place = [x, y, w, h];
     if (bottom <= top || right <= left) return;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
-    canvas.getContext('2d', {alpha: false})
+    // Desynchronized: the canvas goes to the screen past the page's compositor, whose work
+    // without a graphics card it saves.
+    canvas.getContext('2d', {alpha: false, desynchronized: true})
         .putImageData(image, x, y, left, top, right - left, bottom - top);
     ++k.pictures;
     if (k.pictures === 1) {
@@ -122,16 +137,25 @@ Module.korvanex = (() => {
       if (loading) loading.hidden = true;
     }
   };
-  // The machine asks for this when the screen has changed; so does a change of the page's size.
+  function showPicture() {
+    if (presentAsked && canvas && !document.hidden) present();
+  }
+  // The machine asks for this when the screen has changed.
   k.askToPresent = () => {
-    if (presentAsked || !canvas) return;
     presentAsked = true;
-    requestAnimationFrame(present);
+  };
+  // So does a change of the page's size or visibility, between two of the game's steps.
+  const presentNow = () => {
+    presentAsked = true;
+    showPicture();
   };
   // The speaker: the machine renders its samples, an audio worklet plays them from a short
   // queue that it asks to be topped up (or, without worklets, the old script node pulls them).
-  // The queue is topped up a block at a time whenever it runs below its low water mark: a tone
-  // is heard within about (low water + block) samples plus the device's own latency.
+  // The queue is topped up a block at a time whenever it runs below its low water mark. A change
+  // of the speaker made as a block is rendered lands the machine's headroom past that block's
+  // end: it sounds once the queue ahead of the block, the block and the headroom have played,
+  // plus the device's own latency. The device takes about 10 ms at a time: the low water mark
+  // leaves the page's thread about as long again to answer.
   const lowWater = 1024, block = 512;
   const workletSource = `
     class KorvanexSpeaker extends AudioWorkletProcessor {
@@ -142,11 +166,21 @@ Module.korvanex = (() => {
         this.queued = 0;
         this.asked = 0;
         this.starved = 0;  // samples of silence for want of a block, once the first came
+        this.waits = [];   // for each block, the samples from its arrival to its headroom's end
         this.port.onmessage = event => {
-          this.blocks.push(event.data);
+          if (event.data.flush) {  // the sound rests: what is left is silence
+            this.blocks = [];
+            this.offset = 0;
+            this.queued = 0;
+            this.fed = false;
+            return;
+          }
+          const {samples, headroom} = event.data;
+          this.waits.push(this.queued + samples.length + headroom);
+          this.blocks.push(samples);
           this.fed = true;
-          this.queued += event.data.length;
-          this.asked -= event.data.length;
+          this.queued += samples.length;
+          this.asked -= samples.length;
         };
       }
       process(inputs, outputs) {
@@ -167,8 +201,8 @@ Module.korvanex = (() => {
         out.fill(0, i);
         if (this.fed) this.starved += out.length - i;
         if (this.queued + this.asked < ${lowWater}) {
-          this.port.postMessage(
-              {count: ${block}, queued: this.queued + this.asked, starved: this.starved});
+          this.port.postMessage({count: ${block}, starved: this.starved, waits: this.waits});
+          this.waits = [];
           this.asked += ${block};
         }
         return true;
@@ -177,13 +211,28 @@ Module.korvanex = (() => {
     registerProcessor('korvanex-speaker', KorvanexSpeaker);`;
 
   let audio = null;
+  let speakerNode = null;
+  let headroom = 0;  // samples
   const render = count => {
     const samples = Module._korvanex_render_sound(count) >> 2;
     return HEAPF32.slice(samples, samples + count);
   };
+  // After a while of silence the sound device rests, until the next tone (or key).
+  const restIfSilent = () => {
+    if (!Module._korvanex_sound_may_rest()) return;
+    audio.suspend();
+    if (speakerNode) speakerNode.port.postMessage({flush: true});
+  };
+  k.soundState = () => audio ? audio.state : 'off';
+  k.wakeSound = () => {
+    if (audio && audio.state === 'suspended') audio.resume();
+  };
   const scriptNode = () => {
     const node = audio.createScriptProcessor(1024, 0, 1);
-    node.onaudioprocess = event => event.outputBuffer.getChannelData(0).set(render(1024));
+    node.onaudioprocess = event => {
+      event.outputBuffer.getChannelData(0).set(render(1024));
+      restIfSilent();
+    };
     node.connect(audio.destination);
     k.sound = 'script';
   };
@@ -194,8 +243,12 @@ Module.korvanex = (() => {
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
+    // Not the device's shortest buffers, which would halve the latency: a device without a sound
+    // card (a headless browser's) then loses a few per cent of its time, and the game, which
+    // keeps pace with the device, would lose them too; they also cost twice the processor time.
     audio = new Context({sampleRate: 48000, latencyHint: 'interactive'});
     Module._korvanex_start_sound();
+    headroom = Module._korvanex_sound_headroom();
     if (!audio.audioWorklet) {
       scriptNode();
       return;
@@ -206,14 +259,17 @@ Module.korvanex = (() => {
           audio, 'korvanex-speaker', {numberOfInputs: 0, outputChannelCount: [1]});
       node.port.onmessage = event => {
         const samples = render(event.data.count);
+        ++k.soundBlocks;
         k.soundStarved = event.data.starved;
-        // How long the samples just made wait before they sound: the benchmark's latency.
-        k.soundLatencies.push(
-            (event.data.queued + event.data.count) / audio.sampleRate +
-            (audio.baseLatency || 0) + (audio.outputLatency || 0));
+        // How long a change of the speaker waits before it sounds: the benchmark's latency.
+        const device = (audio.baseLatency || 0) + (audio.outputLatency || 0);
+        for (const wait of event.data.waits)
+          k.soundLatencies.push(wait / audio.sampleRate + device);
         if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
-        node.port.postMessage(samples, [samples.buffer]);
+        node.port.postMessage({samples, headroom}, [samples.buffer]);
+        restIfSilent();
       };
+      speakerNode = node;
       node.connect(audio.destination);
       k.sound = 'worklet';
     }, scriptNode);
@@ -246,13 +302,14 @@ Module.korvanex = (() => {
     window.addEventListener('blur', releaseKeys);
     document.addEventListener('visibilitychange', () => {
       if (document.hidden) releaseKeys();
+      else presentNow();
     });
     window.addEventListener('mousedown', () => k.ready && startSound());
     window.addEventListener('touchstart', () => k.ready && startSound());
-    window.addEventListener('resize', k.askToPresent);
-    document.addEventListener('fullscreenchange', k.askToPresent);
+    window.addEventListener('resize', presentNow);
+    document.addEventListener('fullscreenchange', presentNow);
     k.ready = true;
-    k.askToPresent();
+    presentNow();
   };
   return k;
 })();
