@@ -76,7 +76,15 @@ void WebMachine::delay(std::int64_t nanoseconds) {
         wait_until(clock_.begin_delay(nanoseconds, game_now()));
         if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
     }
-    yield_if_due();
+    if (nanoseconds >= shortest_sleep) {
+        // The delay's last millisecond was waited out on the clock, when the page could take no
+        // key: it takes them now, so that a key pressed then reaches the game at the delay's end,
+        // as a PC's keyboard interrupt would have, not a frame later.
+        browser::yield();
+        last_yield_ = now();
+    } else {
+        yield_if_due();
+    }
     deliver_keyboard_interrupts_after(nanoseconds);
 }
 
