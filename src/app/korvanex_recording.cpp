@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/recorded_game.h"
+#include "app/user_folder.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
@@ -83,16 +84,8 @@ RecordingChoice take_recording_options(std::vector<std::string>& arguments) {
 }
 
 std::filesystem::path last_run_file() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::filesystem::path folder;
-    if (state && *state == '/') {
-        folder = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        folder = std::filesystem::path(home) / ".local" / "state";
-    }
-    return folder / "korvanex" / "last.kxr";
+    const std::filesystem::path folder = user_folder("XDG_STATE_HOME", ".local/state");
+    return folder.empty() ? folder : folder / "korvanex" / "last.kxr";
 }
 
 int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choice,

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/user_folder.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -74,16 +75,8 @@ std::optional<PlayerSettings> parse_settings(const std::string& text, std::strin
 }
 
 std::filesystem::path settings_path() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config && *config == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || *home != '/') return {};
-        base = std::filesystem::path(home) / ".config";
-    }
-    return base / "korvanex" / "korvanex.conf";
+    const std::filesystem::path base = user_folder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? base : base / "korvanex" / "korvanex.conf";
 }
 
 PlayerSettings load_settings(const std::filesystem::path& path) {
