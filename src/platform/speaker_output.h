@@ -26,6 +26,8 @@ class SpeakerOutput {
     // later still sounds as soon as it can: one note starts late, the rhythm goes on.
     static constexpr int headroom_samples =
         6 * sample_rate / 1000 + SquareWaveSynth::kernel_width / 2;
+    // After this long a silence the sound device may rest (nanoseconds).
+    static constexpr std::int64_t rest_after_silence = 2'000'000'000;
 
     explicit SpeakerOutput(GamePace& pace, int volume_percent = 100);
 
@@ -35,9 +37,13 @@ class SpeakerOutput {
     // The audio thread: the next `count` samples, for a callback made at clock time `now`.
     void fill(float* out, int count, std::int64_t now);
 
-    // The clock time since which the speaker has been silent, or -1 while it sounds or has a
-    // change waiting: the device may rest while it is silent.
-    std::int64_t silent_since() const { return silent_since_.load(); }
+    // Whether the speaker has been silent, with no change waiting, for so long by clock time
+    // `now` that the sound device may rest (its callbacks would cost a waiting screen more than
+    // everything else).
+    bool may_rest(std::int64_t now) const {
+        const std::int64_t silent_since = silent_since_.load();
+        return silent_since >= 0 && now - silent_since >= rest_after_silence;
+    }
     bool has_pending();
     // The device starts again after a rest: the next callback maps the game's time afresh.
     void restart() { started_ = false; }

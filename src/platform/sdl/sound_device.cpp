@@ -46,8 +46,7 @@ void SoundDevice::set_watched(bool watched) {
 
 void SoundDevice::look_after() {
     if (audio_) {
-        const std::int64_t silent_since = speaker_.silent_since();
-        if (silent_since < 0 || machine_.now() - silent_since < rest_after_silence) return;
+        if (!speaker_.may_rest(machine_.now())) return;
         audio_.reset();
         // Resting, the device sets no pace.
         machine_.pace().set_rate(1, machine_.now());

@@ -16,8 +16,6 @@ namespace platform {
 
 class SoundDevice {
   public:
-    static constexpr std::int64_t rest_after_silence = 2'000'000'000;
-
     // `wake` is called (on the game's thread, once a rest) when a change waits for the
     // device; it should make the hardware's thread call `look_after` soon.
     SoundDevice(RealMachine& machine, SpeakerOutput& speaker, std::function<void()> wake);

@@ -17,8 +17,6 @@ constexpr double idle_wait_ms = 50;
 constexpr std::int64_t shortest_sleep = 1'000'000;
 // Delays at least this long are frames (or notes), which the browser tests time.
 constexpr std::int64_t frame_length = 10'000'000;
-// The page's sound rests after this long a silence, as the window's does.
-constexpr std::int64_t rest_after_silence = 2'000'000'000;
 }  // namespace
 
 WebMachine::WebMachine(MachineSetup machine_setup)
@@ -125,10 +123,8 @@ const float* WebMachine::render_sound(int count) {
 }
 
 bool WebMachine::sound_may_rest() {
-    const std::int64_t silent_since = speaker_output_.silent_since();
-    if (!sound_on_ || sound_resting_ || silent_since < 0 ||
-        now() - silent_since < rest_after_silence)
-        return false;
+    // The page's sound rests after a long silence, as the window's does.
+    if (!sound_on_ || sound_resting_ || !speaker_output_.may_rest(now())) return false;
     sound_resting_ = true;
     // Resting, the device sets no pace.
     pace_.set_rate(1, now());
