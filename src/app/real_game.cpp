@@ -64,14 +64,13 @@ struct Gamepads {
 
 void take_screenshot(const platform::RealMachine& machine) {
     const auto colours = platform::colour_picture(machine.screen.picture());
-    const auto saved =
-        platform::save_screenshot(colours, platform::screenshot_directory(), std::time(nullptr));
+    const std::filesystem::path directory = platform::screenshot_directory();
+    const auto saved = platform::save_screenshot(colours, directory, std::time(nullptr));
     if (saved)
         std::cout << "korvanex: screenshot saved to " << saved->string() << std::endl;
     else
-        std::cerr << "korvanex: could not save a screenshot in "
-                  << platform::screenshot_directory().string() << ": " << std::strerror(errno)
-                  << "\n";
+        std::cerr << "korvanex: could not save a screenshot in " << directory.string() << ": "
+                  << std::strerror(errno) << "\n";
 }
 
 void send(platform::RealMachine& machine, const std::vector<std::uint8_t>& bytes) {
