@@ -14,6 +14,7 @@
 #include "app/real_game.h"
 #include "display/screens.h"
 #include "display/sprites.h"
+#include "environment_setting.h"
 #include "input/delay.h"
 #include "input/keyboard.h"
 #include "menu/main_menu.h"
@@ -731,23 +732,13 @@ TEST_F(RealGame, TheSoundDeviceRestsInALongSilenceAndWakesForTheNextTone) {
 }
 
 TEST(RealDisplay, WithoutADisplayTheGameSaysSoAndEnds) {
-    const auto kept = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
-    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    std::vector<std::optional<std::string>> old;
-    for (const char* name : names) {
-        old.push_back(kept(name));
-        unsetenv(name);
-    }
+    const EnvironmentSetting no_display("DISPLAY", nullptr),
+        no_wayland_display("WAYLAND_DISPLAY", nullptr), no_driver("SDL_VIDEODRIVER", nullptr);
     RealGameOptions options;
     options.program = [] { platform::exit(7); };
     testing::internal::CaptureStderr();
     const int status = run_real_game(options);
     const std::string said = testing::internal::GetCapturedStderr();
-    for (std::size_t i = 0; i < old.size(); ++i)
-        if (old[i]) setenv(names[i], old[i]->c_str(), 1);
     EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("korvanex: no display: "), std::string::npos) << said;
 }

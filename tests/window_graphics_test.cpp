@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "environment_setting.h"
 #include "platform/crisp_scaler.h"
 #include "platform/picture_layout.h"
 #include "platform/sdl/colour_picture.h"
@@ -149,30 +150,6 @@ int rasteriser_threads() {
     return count;
 }
 
-// An environment variable set for a while, then as it was.
-class Setting {
-  public:
-    Setting(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Setting() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    Setting(const Setting&) = delete;
-    Setting& operator=(const Setting&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // Each check runs in a process of its own, with SDL started there: the rasteriser's threads a
 // card's window leaves stay out of the other tests, and the process ends without the leak
 // checker's look at what D-Bus and Mesa keep to the end. What it found wrong ("" when nothing)
@@ -238,14 +215,14 @@ class WindowGraphics : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!server_.running()) GTEST_SKIP() << "no X server for the window: " << server_.failure();
-        display_ = std::make_unique<Setting>("DISPLAY", server_.display().c_str());
-        driver_ = std::make_unique<Setting>("SDL_VIDEODRIVER", "x11");
+        display_ = std::make_unique<EnvironmentSetting>("DISPLAY", server_.display().c_str());
+        driver_ = std::make_unique<EnvironmentSetting>("SDL_VIDEODRIVER", "x11");
     }
 
     // A window drawn as `choice` says, at (x, 0) of the X server's screen.
     static std::unique_ptr<platform::Display> window(const char* choice, int x,
                                                      const platform::DisplaySettings& settings) {
-        const Setting graphics("KORVANEX_GRAPHICS", choice);
+        const EnvironmentSetting graphics("KORVANEX_GRAPHICS", choice);
         auto display = std::make_unique<platform::Display>(settings);
         SDL_SetWindowPosition(SDL_GetWindowFromID(display->window_id()), x, 0);
         SDL_PumpEvents();
@@ -254,7 +231,7 @@ class WindowGraphics : public ::testing::Test {
 
     // Room for two windows side by side.
     VirtualXServer server_{2048, 800};
-    std::unique_ptr<Setting> display_, driver_;
+    std::unique_ptr<EnvironmentSetting> display_, driver_;
 };
 
 TEST(GraphicsChoice, TheEnvironmentNamesTheCardOrTheProcessorOrNothing) {
@@ -349,7 +326,7 @@ TEST_F(WindowGraphics, TheProcessorsWindowLeavesNoOpenGlBehind) {
 
 // A card whose OpenGL cannot be loaded (its libraries not installed): the processor draws.
 TEST_F(WindowGraphics, WithoutOpenGlsLibrariesTheProcessorDraws) {
-    const Setting library("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1");
+    const EnvironmentSetting library("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1");
     const std::optional<std::string> found = in_own_process([] {
         const auto display = window("card", 0, {});
         if (display->accelerated()) return std::string("a renderer drew");
