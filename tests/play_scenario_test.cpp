@@ -235,6 +235,18 @@ class WatchingMachine : public platform::VirtualMachine {
     bool left_held_ = false, right_held_ = false;
 };
 
+// The whole program in `directory` with a watching player; its trace.
+std::string watched_run(platform::VirtualSetup setup, const std::filesystem::path& directory,
+                        WatchingMachine::Player player) {
+    setup.machine.current_directory = directory;
+    std::ostringstream trace;
+    setup.trace = &trace;
+    game = GameState{};
+    WatchingMachine machine(std::move(setup), player);
+    machine.run(korvanex_main);
+    return trace.str();
+}
+
 TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
     // SPACE held, the ship aimed: the first wave is cleared whatever the random numbers (seeded
     // from the calendar time at the start). The run stops once the next wave is being played.
@@ -244,14 +256,9 @@ TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
         const GameStart start = game_start();
         platform::VirtualSetup setup =
             setup_with_keys(start.keys + start.after(0.01, "down SPACE"), start.playing + 120);
-        setup.machine.current_directory = dir.path();
         setup.clock_start = clock;
-        std::ostringstream trace;
-        setup.trace = &trace;
-        game = GameState{};
-        WatchingMachine machine(setup, {.aims = true, .stops_after_wave = 48});
-        machine.run(korvanex_main);
-        const std::vector<std::string> lines = lines_of(trace.str());
+        const std::vector<std::string> lines =
+            lines_of(watched_run(setup, dir.path(), {.aims = true, .stops_after_wave = 48}));
         const auto find = [&](const std::string& text, std::size_t from = 0) {
             return find_line(lines, text, from);
         };
@@ -282,15 +289,9 @@ TEST(PlayScenario, TheFinalWaveLoadedFromASavedGameIsWonAndTheBonusKept) {
         setup_with_keys(start.keys + start.after(0.5, "down F3") + start.after(0.55, "up F3") +
                             start.after(40, "tap ENTER") + start.after(42, "tap ENTER"),
                         start.playing + 44);
-    setup.machine.current_directory = dir.path();
-    std::ostringstream trace;
-    setup.trace = &trace;
-    game = GameState{};
-    WatchingMachine machine(setup, {});
-    machine.run(korvanex_main);
+    const std::string lines = watched_run(setup, dir.path(), {});
     EXPECT_EQ(read_file(dir.path() / "korvanex.snd"), (Bytes{6, 4, 1, 25}));
     EXPECT_EQ(game.pelilapaisty, 24);
-    const std::string lines = trace.str();
     EXPECT_EQ(lines.find("GAME OVER"), std::string::npos) << "the ship was lost";
     const std::size_t won = lines.find(R"("name":"korvanex.snd","op":"write")");
     ASSERT_NE(won, std::string::npos);
