@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "crisp_window.h"
 #include "environment_setting.h"
 #include "platform/crisp_scaler.h"
 #include "platform/picture_layout.h"
@@ -81,22 +82,7 @@ const std::vector<Picture>& short_run() {
 
 // The processor's crisp scaling of a picture into a window of that size, between black bars.
 Shown expected(const Picture& picture, int width, int height, bool integer) {
-    const platform::ColourPicture colours = platform::colour_picture(picture);
-    const platform::Rectangle place =
-        integer ? platform::integer_rectangle(width, height, colours.width, colours.height)
-                : platform::output_rectangle(width, height);
-    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(place.width) * place.height);
-    platform::CrispScaler scaler;
-    scaler.scale(colours.pixels.data(), colours.width, colours.height, scaled.data(), place.width,
-                 place.height, place.width);
-    Shown result{width, height,
-                 std::vector<std::uint32_t>(static_cast<std::size_t>(width) *
-                                            static_cast<std::size_t>(height))};
-    for (int y = 0; y < place.height; ++y)
-        for (int x = 0; x < place.width; ++x)
-            result.pixels[static_cast<std::size_t>(place.y + y) * width + place.x + x] =
-                scaled[static_cast<std::size_t>(y) * place.width + x] & 0xFFFFFF;
-    return result;
+    return Shown{width, height, crisp_window(picture, width, height, integer)};
 }
 
 // How far two pictures are apart: the pixels that differ at all, and the largest difference
