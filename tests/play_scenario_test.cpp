@@ -125,10 +125,11 @@ class WatchingMachine : public platform::VirtualMachine {
         if (playing && game.alienwave > player_.stops_after_wave) throw platform::ProgramStopped{};
         int move = 0;
         if (playing && game.alienwave == play::final_wave) {
-            move = safest_move();
+            move = safest_move(shots_ahead());
         } else if (playing && player_.aims) {
-            const int aim = aiming_move(), safest = safest_move();
-            move = frames_clear(aim) >= frames_clear(safest) ? aim : safest;
+            const Hits hit = shots_ahead();
+            const int aim = aiming_move(), safest = safest_move(hit);
+            move = frames_clear(hit, aim) >= frames_clear(hit, safest) ? aim : safest;
         }
         hold(right, move > 0);
         hold(left, move < 0);
@@ -154,10 +155,11 @@ class WatchingMachine : public platform::VirtualMachine {
         return column;
     }
 
-    // How many frames the ship can stay clear of the shots in flight after a first move.
-    static int frames_clear(int first) {
-        // hit[t][c]: a shot now in flight would hit the ship at column c, t frames on.
-        std::array<std::array<bool, columns>, horizon + 1> hit{};
+    // hit[t][c]: a shot now in flight would hit the ship at column c, t frames on.
+    using Hits = std::array<std::array<bool, columns>, horizon + 1>;
+
+    static Hits shots_ahead() {
+        Hits hit{};
         for (std::size_t i = 0; i < game.ammusx_al.size(); ++i) {
             const std::int32_t sx = game.ammusx_al[i];
             if (sx == 400 || sx == 300) continue;
@@ -169,6 +171,11 @@ class WatchingMachine : public platform::VirtualMachine {
                     if (10 + 6 * c > sx - 30 && 10 + 6 * c < sx) hit[t][c] = true;
             }
         }
+        return hit;
+    }
+
+    // How many frames the ship can stay clear of the shots in flight after a first move.
+    static int frames_clear(const Hits& hit, int first) {
         const int now = (game.x - 10) / 6;
         std::array<bool, columns> reach{};
         reach[moved(now, first)] = !hit[1][moved(now, first)];
@@ -186,10 +193,10 @@ class WatchingMachine : public platform::VirtualMachine {
     }
 
     // -1, 0 or 1: the first step of the path that stays clear of the known shots longest.
-    static int safest_move() {
+    static int safest_move(const Hits& hit) {
         int best_move = 0, best_frames = -1;
         for (const int first : {0, 1, -1})
-            if (const int frames = frames_clear(first); frames > best_frames) {
+            if (const int frames = frames_clear(hit, first); frames > best_frames) {
                 best_frames = frames;
                 best_move = first;
             }
@@ -228,6 +235,18 @@ class WatchingMachine : public platform::VirtualMachine {
     bool left_held_ = false, right_held_ = false;
 };
 
+// The whole program in `directory` with a watching player; its trace.
+std::string watched_run(platform::VirtualSetup setup, const std::filesystem::path& directory,
+                        WatchingMachine::Player player) {
+    setup.machine.current_directory = directory;
+    std::ostringstream trace;
+    setup.trace = &trace;
+    game = GameState{};
+    WatchingMachine machine(std::move(setup), player);
+    machine.run(korvanex_main);
+    return trace.str();
+}
+
 TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
     // SPACE held, the ship aimed: the first wave is cleared whatever the random numbers (seeded
     // from the calendar time at the start). The run stops once the next wave is being played.
@@ -237,14 +256,9 @@ TEST(PlayScenario, AClearedWavePausesAndLeadsIntoTheNextOnTheSameScreen) {
         const GameStart start = game_start();
         platform::VirtualSetup setup =
             setup_with_keys(start.keys + start.after(0.01, "down SPACE"), start.playing + 120);
-        setup.machine.current_directory = dir.path();
         setup.clock_start = clock;
-        std::ostringstream trace;
-        setup.trace = &trace;
-        game = GameState{};
-        WatchingMachine machine(setup, {.aims = true, .stops_after_wave = 48});
-        machine.run(korvanex_main);
-        const std::vector<std::string> lines = lines_of(trace.str());
+        const std::vector<std::string> lines =
+            lines_of(watched_run(setup, dir.path(), {.aims = true, .stops_after_wave = 48}));
         const auto find = [&](const std::string& text, std::size_t from = 0) {
             return find_line(lines, text, from);
         };
@@ -275,15 +289,9 @@ TEST(PlayScenario, TheFinalWaveLoadedFromASavedGameIsWonAndTheBonusKept) {
         setup_with_keys(start.keys + start.after(0.5, "down F3") + start.after(0.55, "up F3") +
                             start.after(40, "tap ENTER") + start.after(42, "tap ENTER"),
                         start.playing + 44);
-    setup.machine.current_directory = dir.path();
-    std::ostringstream trace;
-    setup.trace = &trace;
-    game = GameState{};
-    WatchingMachine machine(setup, {});
-    machine.run(korvanex_main);
+    const std::string lines = watched_run(setup, dir.path(), {});
     EXPECT_EQ(read_file(dir.path() / "korvanex.snd"), (Bytes{6, 4, 1, 25}));
     EXPECT_EQ(game.pelilapaisty, 24);
-    const std::string lines = trace.str();
     EXPECT_EQ(lines.find("GAME OVER"), std::string::npos) << "the ship was lost";
     const std::size_t won = lines.find(R"("name":"korvanex.snd","op":"write")");
     ASSERT_NE(won, std::string::npos);

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/player_settings.h"
+#include "environment_setting.h"
 #include "test_machine.h"
 
 namespace {
@@ -91,19 +92,13 @@ TEST(SettingsFile, KeepsTheLastValuesAndIgnoresADamagedFile) {
 }
 
 TEST(SettingsFile, LivesInTheConfigurationDirectory) {
-    const char* old_config = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept_config = old_config ? old_config : "";
-    setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+    const EnvironmentSetting config("XDG_CONFIG_HOME", "/somewhere/config");
     EXPECT_EQ(settings_path(), "/somewhere/config/korvanex/korvanex.conf");
     setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: not used
     const char* home = std::getenv("HOME");
     if (home && *home == '/') {
         EXPECT_EQ(settings_path(), std::filesystem::path(home) / ".config/korvanex/korvanex.conf");
     }
-    if (old_config)
-        setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/real_game.h"
 #include "display/screens.h"
 #include "display/sprites.h"
+#include "environment_setting.h"
 #include "input/delay.h"
 #include "input/keyboard.h"
 #include "menu/main_menu.h"
@@ -621,11 +623,13 @@ TEST_F(RealGame, KeysReachTheGamesTableThroughTheKeyboardInterrupt) {
     player.join();
 }
 
-// A program that waits for a key: 42 once it saw it.
-std::function<void()> wait_for(int scan_code) {
-    return [scan_code] {
+// A program that waits for each key in turn: 42 once it saw the last.
+std::function<void()> wait_for(std::vector<int> scan_codes) {
+    return [scan_codes = std::move(scan_codes)] {
         setkeyhandler();
-        while (!key_down(scan_code)) {
+        for (const int scan_code : scan_codes) {
+            while (!key_down(scan_code)) {
+            }
         }
         platform::exit(42);
     };
@@ -633,7 +637,7 @@ std::function<void()> wait_for(int scan_code) {
 
 TEST_F(RealGame, ATapWithinOneEventBatchIsStillSeen) {
     RealGameOptions options;
-    options.program = wait_for(57);
+    options.program = wait_for({57});
     options.started = [](std::uint32_t window) {
         push_key(SDL_SCANCODE_SPACE, true, window);
         push_key(SDL_SCANCODE_SPACE, false, window);
@@ -657,15 +661,8 @@ SDL_Joystick* plug_in_virtual_pad() {
 
 TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     RealGameOptions options;
-    options.program = [] {
-        setkeyhandler();
-        // ENTER from the pad's B, then the grey LEFT from its stick.
-        while (!key_down(28)) {
-        }
-        while (!key_down(75)) {
-        }
-        platform::exit(42);
-    };
+    // ENTER from the pad's B, then the grey LEFT from its stick.
+    options.program = wait_for({28, 75});
     std::thread player;
     options.started = [&](std::uint32_t) {
         SDL_Joystick* joystick = plug_in_virtual_pad();
@@ -735,23 +732,13 @@ TEST_F(RealGame, TheSoundDeviceRestsInALongSilenceAndWakesForTheNextTone) {
 }
 
 TEST(RealDisplay, WithoutADisplayTheGameSaysSoAndEnds) {
-    const auto kept = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
-    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    std::vector<std::optional<std::string>> old;
-    for (const char* name : names) {
-        old.push_back(kept(name));
-        unsetenv(name);
-    }
+    const EnvironmentSetting no_display("DISPLAY", nullptr),
+        no_wayland_display("WAYLAND_DISPLAY", nullptr), no_driver("SDL_VIDEODRIVER", nullptr);
     RealGameOptions options;
     options.program = [] { platform::exit(7); };
     testing::internal::CaptureStderr();
     const int status = run_real_game(options);
     const std::string said = testing::internal::GetCapturedStderr();
-    for (std::size_t i = 0; i < old.size(); ++i)
-        if (old[i]) setenv(names[i], old[i]->c_str(), 1);
     EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("korvanex: no display: "), std::string::npos) << said;
 }

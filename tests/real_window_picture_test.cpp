@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "crisp_window.h"
 #include "platform/crisp_scaler.h"
 #include "platform/palettes.h"
 #include "platform/picture_layout.h"
@@ -149,19 +150,8 @@ class RealWindowPicture : public ::testing::Test {
 
     // The screen coloured and scaled afresh into a black 960 x 720 window.
     static std::vector<std::uint32_t> expected(const platform::Picture& picture) {
-        const platform::ColourPicture colours = platform::colour_picture(picture);
-        const int w = platform::DisplaySettings::default_width;
-        const int h = platform::DisplaySettings::default_height;
-        const platform::Rectangle place = platform::output_rectangle(w, h);
-        std::vector<std::uint32_t> scaled(static_cast<std::size_t>(place.width * place.height));
-        platform::CrispScaler().scale(colours.pixels.data(), colours.width, colours.height,
-                                      scaled.data(), place.width, place.height, place.width);
-        std::vector<std::uint32_t> window(static_cast<std::size_t>(w * h), 0);
-        for (int y = 0; y < place.height; ++y)
-            for (int x = 0; x < place.width; ++x)
-                window[static_cast<std::size_t>((place.y + y) * w + place.x + x)] =
-                    scaled[static_cast<std::size_t>(y * place.width + x)] & 0xFFFFFF;
-        return window;
+        return crisp_window(picture, platform::DisplaySettings::default_width,
+                            platform::DisplaySettings::default_height);
     }
 
     std::optional<platform::Display> display;

@@ -250,7 +250,14 @@ TEST(Simulator, AMinuteOfTheSpeedScreenBelowZeroTakesAMoment) {
         std::vector<std::string> trace;
         Bytes shot;
     };
-    const auto run = [](std::int64_t later) {
+    // 0 when the simulator ran to its end in a child process with nothing to say.
+    const auto runs_quietly = [](const SimulatorOptions& o) {
+        return run_in_child([&] {
+            std::ostringstream errors;
+            return run_simulator(o, errors) == 0 && errors.str().empty() ? 0 : 1;
+        });
+    };
+    const auto run = [&](std::int64_t later) {
         ScratchDirectory dir;
         write_file(dir.path() / "speed.spa", {});
         const auto at = [&](std::int64_t microseconds) {
@@ -270,18 +277,12 @@ TEST(Simulator, AMinuteOfTheSpeedScreenBelowZeroTakesAMoment) {
             options({"--dir", dir.path().string(), "--keys", (dir.path() / "keys.txt").string(),
                      "--until", at(200'000), "--trace", trace.string(), "--shot",
                      at(16'450) + ":" + shot.string(), "--record", recording.string()});
-        const int status = run_in_child([&] {
-            std::ostringstream errors;
-            return run_simulator(o, errors) == 0 && errors.str().empty() ? 0 : 1;
-        });
+        const int status = runs_quietly(o);
         EXPECT_EQ(status, 0) << "the run " << later << " microseconds later stopped at its end "
                              << "time with nothing to say (-1: it was still running after 20 s)";
         // Its replay goes round the loop as the run did.
         const SimulatorOptions replay = options({"--replay", recording.string()});
-        const int replayed = run_in_child([&] {
-            std::ostringstream errors;
-            return run_simulator(replay, errors) == 0 && errors.str().empty() ? 0 : 1;
-        });
+        const int replayed = runs_quietly(replay);
         EXPECT_EQ(replayed, 0) << "the replay of the run " << later << " microseconds later was "
                                << "not exact (-1: it was still running after 20 s)";
         return Run{lines_of_file(trace), read_file(shot)};

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "crisp_window.h"
+#include "environment_setting.h"
 #include "platform/crisp_scaler.h"
 #include "platform/picture_layout.h"
 #include "platform/sdl/colour_picture.h"
@@ -80,22 +82,7 @@ const std::vector<Picture>& short_run() {
 
 // The processor's crisp scaling of a picture into a window of that size, between black bars.
 Shown expected(const Picture& picture, int width, int height, bool integer) {
-    const platform::ColourPicture colours = platform::colour_picture(picture);
-    const platform::Rectangle place =
-        integer ? platform::integer_rectangle(width, height, colours.width, colours.height)
-                : platform::output_rectangle(width, height);
-    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(place.width) * place.height);
-    platform::CrispScaler scaler;
-    scaler.scale(colours.pixels.data(), colours.width, colours.height, scaled.data(), place.width,
-                 place.height, place.width);
-    Shown result{width, height,
-                 std::vector<std::uint32_t>(static_cast<std::size_t>(width) *
-                                            static_cast<std::size_t>(height))};
-    for (int y = 0; y < place.height; ++y)
-        for (int x = 0; x < place.width; ++x)
-            result.pixels[static_cast<std::size_t>(place.y + y) * width + place.x + x] =
-                scaled[static_cast<std::size_t>(y) * place.width + x] & 0xFFFFFF;
-    return result;
+    return Shown{width, height, crisp_window(picture, width, height, integer)};
 }
 
 // How far two pictures are apart: the pixels that differ at all, and the largest difference
@@ -148,30 +135,6 @@ int rasteriser_threads() {
     }
     return count;
 }
-
-// An environment variable set for a while, then as it was.
-class Setting {
-  public:
-    Setting(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Setting() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    Setting(const Setting&) = delete;
-    Setting& operator=(const Setting&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Each check runs in a process of its own, with SDL started there: the rasteriser's threads a
 // card's window leaves stay out of the other tests, and the process ends without the leak
@@ -238,14 +201,14 @@ class WindowGraphics : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!server_.running()) GTEST_SKIP() << "no X server for the window: " << server_.failure();
-        display_ = std::make_unique<Setting>("DISPLAY", server_.display().c_str());
-        driver_ = std::make_unique<Setting>("SDL_VIDEODRIVER", "x11");
+        display_ = std::make_unique<EnvironmentSetting>("DISPLAY", server_.display().c_str());
+        driver_ = std::make_unique<EnvironmentSetting>("SDL_VIDEODRIVER", "x11");
     }
 
     // A window drawn as `choice` says, at (x, 0) of the X server's screen.
     static std::unique_ptr<platform::Display> window(const char* choice, int x,
                                                      const platform::DisplaySettings& settings) {
-        const Setting graphics("KORVANEX_GRAPHICS", choice);
+        const EnvironmentSetting graphics("KORVANEX_GRAPHICS", choice);
         auto display = std::make_unique<platform::Display>(settings);
         SDL_SetWindowPosition(SDL_GetWindowFromID(display->window_id()), x, 0);
         SDL_PumpEvents();
@@ -254,7 +217,7 @@ class WindowGraphics : public ::testing::Test {
 
     // Room for two windows side by side.
     VirtualXServer server_{2048, 800};
-    std::unique_ptr<Setting> display_, driver_;
+    std::unique_ptr<EnvironmentSetting> display_, driver_;
 };
 
 TEST(GraphicsChoice, TheEnvironmentNamesTheCardOrTheProcessorOrNothing) {
@@ -349,7 +312,7 @@ TEST_F(WindowGraphics, TheProcessorsWindowLeavesNoOpenGlBehind) {
 
 // A card whose OpenGL cannot be loaded (its libraries not installed): the processor draws.
 TEST_F(WindowGraphics, WithoutOpenGlsLibrariesTheProcessorDraws) {
-    const Setting library("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1");
+    const EnvironmentSetting library("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1");
     const std::optional<std::string> found = in_own_process([] {
         const auto display = window("card", 0, {});
         if (display->accelerated()) return std::string("a renderer drew");
