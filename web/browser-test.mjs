@@ -4,9 +4,10 @@ import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
 import * as game from './game-page.mjs';
+import {storedFile, waitForStored} from './game-page.mjs';
 import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog,
         waitForFrames} from './key-log.mjs';
-import {clock, runSimulator, simulate} from './simulator.mjs';
+import {clock, runSimulator, simulate, simulatedSpeed} from './simulator.mjs';
 
 // The canvas against a screenshot: at the middle of each of the screen's pixels on the canvas
 // (the window is large enough for each to cover three canvas pixels or more, so that the crisp
@@ -46,22 +47,6 @@ async function differingPixels(page, shot, snapshot = null) {
   }
   for (const pixel of bars) differing.push(`the bar's pixel ${pixel} is not black`);
   return differing;
-}
-
-async function storedFile(page, name) {
-  return page.evaluate(name => {
-    try {
-      return Array.from(Module.FS.readFile('/korvanex/' + name));
-    } catch {
-      return null;
-    }
-  }, name);
-}
-
-async function waitForStored(page, stores) {
-  await page.waitForFunction(
-      stores => Module.korvanex.stores >= stores && !Module.korvanex.storing, {timeout: 20000},
-      stores);
 }
 
 let server;
@@ -178,14 +163,8 @@ test('the speed detection finds what the simulator finds', {timeout: 90000}, asy
   await onNewProfile(async launch => {
     const browser = await launch();
     const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-    await game.waitForPicture(page);
-    await game.sleep(700);
-    const pressed = await page.evaluate(() => performance.now() - Module.korvanex.startedAt);
-    await game.tap(page, 'ControlLeft');
-    await waitForStored(page, 1);
-    const found = (await storedFile(page, 'speed.spa')).length;
-    const expected =
-        simulate([`${(pressed / 1000).toFixed(3)} tap CTRL`], {until: 20}).files['speed.spa'].length;
+    const {pressed, found} = await game.detectSpeed(page);
+    const expected = simulatedSpeed(pressed);
     // The page counts against the real second, on a machine that may be busy with other work
     // (once 431 against 368); a broken clock gives far less (228 against 397 before the deadline
     // clock), which this still refuses.
