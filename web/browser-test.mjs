@@ -352,10 +352,6 @@ async function filesInStorage(page) {
   }));
 }
 
-async function waitUntilStored(page) {
-  await page.waitForFunction(() => !Module.korvanex.storing, {timeout: 20000});
-}
-
 // State files put into a profile's storage before the game that is tested starts, by a page of
 // their own that is closed once they are stored.
 async function storeFiles(browser, files) {
@@ -519,7 +515,7 @@ test('the saved game comes back after a reload and in a new browser on the same 
          assert.deepEqual((await differingPixels(page, saved, 'saved')).slice(0, 5), [],
                           'the screen that says GAME SAVED');
          assert.equal(saving.files['korvanex.sav'].length, 1, 'the saved game: its wave');
-         await waitUntilStored(page);
+         await waitForStored(page);
          assert.deepEqual(await filesInStorage(page), saving.state, 'the files in storage');
          assertNoProblems(problems);
 
