@@ -376,6 +376,13 @@ async function openLoggedGame(browser) {
                        page => page.evaluateOnNewDocument(logKeysAndFrames));
 }
 
+// A browser on the profile with the quick speed stored, and the logged game in it.
+async function launchQuickLoggedGame(launch) {
+  const browser = await launch();
+  await storeFiles(browser, quickSpeed);
+  return {browser, ...await openLoggedGame(browser)};
+}
+
 // ENTER on the speed screen (the sound started before by a click), then each key once the game
 // waits for one: pressed and let go at once, so that no key is still down when the next screen
 // reads it.
@@ -421,9 +428,7 @@ const lateness = 10;  // milliseconds
 test('keys in play reach the game in the frame they were pressed in, as in the simulator',
      {timeout: 120000}, async () => {
        await onNewProfile(async launch => {
-         const browser = await launch();
-         await storeFiles(browser, quickSpeed);
-         const {page, problems} = await openLoggedGame(browser);
+         const {page, problems} = await launchQuickLoggedGame(launch);
          await startWith(page, ['Enter', 'Space']);  // the logo, GAME
          await waitForFrames(page, 20);
          // The key events of an action that sent bytes; a repeat of the keyboard's sends none.
@@ -484,9 +489,7 @@ test('keys in play reach the game in the frame they were pressed in, as in the s
 test('the saved game comes back after a reload and in a new browser on the same profile',
      {timeout: 150000}, async () => {
        await onNewProfile(async launch => {
-         let browser = await launch();
-         await storeFiles(browser, quickSpeed);
-         let {page, problems} = await openLoggedGame(browser);
+         let {browser, page, problems} = await launchQuickLoggedGame(launch);
          // The practice course (four steps down the difficulties from Novice pilot), whose waves
          // the pause screen does not number, saved in play.
          const down = Array(3).fill('ArrowDown'), up = Array(3).fill('ArrowUp');
