@@ -3,17 +3,14 @@
 // frames of play, the processor time of the browser in play (by part, beside two bare pages
 // that show what drawing and sound cost at least), the speed detection against the
 // simulator's, and how long a change of the speaker waits before it sounds.
-import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {dirname, join, resolve} from 'node:path';
-import {fileURLToPath} from 'node:url';
+import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
 import * as game from './game-page.mjs';
+import {clock, simulatedSpeed} from './simulator.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const simulator = resolve(process.env.KORVANEX_SIM || join(here, '..', 'build', 'korvanex-sim'));
 const ticksPerSecond = 100;  // the kernel's clock ticks in /proc
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
@@ -75,21 +72,9 @@ async function processorUse(pid, milliseconds) {
 const parts = use => `${use.all} (page ${use.page}, compositing ${use.compositing}, ` +
                      `sound ${use.sound}, rest ${use.rest})`;
 
-function simulatedSpeed(pressedSeconds) {
-  const directory = mkdtempSync(join(tmpdir(), 'korvanex-sim-'));
-  try {
-    writeFileSync(join(directory, 'keys.txt'), `${pressedSeconds.toFixed(3)} tap CTRL\n`);
-    execFileSync(simulator, ['--dir', directory, '--clock', '1000000000', '--keys',
-                             join(directory, 'keys.txt'), '--until', '20']);
-    return readFileSync(join(directory, 'speed.spa')).length;
-  } finally {
-    rmSync(directory, {recursive: true, force: true});
-  }
-}
-
 const figures = {};
-const compressed = ['korvanex.html', 'korvanex.js', 'korvanex.wasm'].map(
-    name => gzipSync(readFileSync(join(game.webBuild, name)), {level: 9}).length);
+const compressed = game.pageFiles.map(
+    path => gzipSync(readFileSync(join(game.webBuild, path)), {level: 9}).length);
 figures['compressed size (KB): html, js, wasm, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));
 
@@ -169,7 +154,7 @@ try {
       [round(percentile(loads, 0.5), 0), round(loads[loads.length - 1], 0)];
 
   // A wave played without a key, the browser's processor time measured over its middle.
-  const {page} = await game.openGame(browser, server, 'record&clock=1000000000');
+  const {page} = await game.openGame(browser, server, `record&clock=${clock}`);
   await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
   await game.sleep(2000);
   figures['browser processor use in play (% of a core, all its processes)'] =
@@ -204,15 +189,9 @@ try {
         await referenceProcessorUse(browser, sound);
   }
 
-  const detection = await game.openGame(browser, server, 'clock=1000000000');
-  await game.waitForPicture(detection.page);
-  await game.sleep(700);
-  const pressed = await detection.page.evaluate(() => performance.now() - Module.korvanex.startedAt);
-  await game.tap(detection.page, 'ControlLeft');
-  await detection.page.waitForFunction(() => Module.korvanex.stores >= 1 && !Module.korvanex.storing,
-                                       {timeout: 20000});
-  const found = await detection.page.evaluate(() => Module.FS.readFile('/korvanex/speed.spa').length);
-  figures['speed detection: page, simulator'] = [found, simulatedSpeed(pressed / 1000)];
+  const detection = await game.openGame(browser, server, `clock=${clock}`);
+  const {pressed, found} = await game.detectSpeed(detection.page);
+  figures['speed detection: page, simulator'] = [found, simulatedSpeed(pressed)];
 } finally {
   await browser.close();
   server.stop();

@@ -4,9 +4,10 @@ import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
 import * as game from './game-page.mjs';
+import {storedFile, waitForStored} from './game-page.mjs';
 import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog,
         waitForFrames} from './key-log.mjs';
-import {clock, runSimulator, simulate} from './simulator.mjs';
+import {clock, runSimulator, simulate, simulatedSpeed} from './simulator.mjs';
 
 // The canvas against a screenshot: at the middle of each of the screen's pixels on the canvas
 // (the window is large enough for each to cover three canvas pixels or more, so that the crisp
@@ -46,22 +47,6 @@ async function differingPixels(page, shot, snapshot = null) {
   }
   for (const pixel of bars) differing.push(`the bar's pixel ${pixel} is not black`);
   return differing;
-}
-
-async function storedFile(page, name) {
-  return page.evaluate(name => {
-    try {
-      return Array.from(Module.FS.readFile('/korvanex/' + name));
-    } catch {
-      return null;
-    }
-  }, name);
-}
-
-async function waitForStored(page, stores) {
-  await page.waitForFunction(
-      stores => Module.korvanex.stores >= stores && !Module.korvanex.storing, {timeout: 20000},
-      stores);
 }
 
 let server;
@@ -178,14 +163,8 @@ test('the speed detection finds what the simulator finds', {timeout: 90000}, asy
   await onNewProfile(async launch => {
     const browser = await launch();
     const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-    await game.waitForPicture(page);
-    await game.sleep(700);
-    const pressed = await page.evaluate(() => performance.now() - Module.korvanex.startedAt);
-    await game.tap(page, 'ControlLeft');
-    await waitForStored(page, 1);
-    const found = (await storedFile(page, 'speed.spa')).length;
-    const expected =
-        simulate([`${(pressed / 1000).toFixed(3)} tap CTRL`], {until: 20}).files['speed.spa'].length;
+    const {pressed, found} = await game.detectSpeed(page);
+    const expected = simulatedSpeed(pressed);
     // The page counts against the real second, on a machine that may be busy with other work
     // (once 431 against 368); a broken clock gives far less (228 against 397 before the deadline
     // clock), which this still refuses.
@@ -373,10 +352,6 @@ async function filesInStorage(page) {
   }));
 }
 
-async function waitUntilStored(page) {
-  await page.waitForFunction(() => !Module.korvanex.storing, {timeout: 20000});
-}
-
 // State files put into a profile's storage before the game that is tested starts, by a page of
 // their own that is closed once they are stored.
 async function storeFiles(browser, files) {
@@ -399,6 +374,13 @@ const keyGap = 30;  // seconds of the simulator's time between two keys where th
 async function openLoggedGame(browser) {
   return game.openGame(browser, server, `record&clock=${clock}`, null,
                        page => page.evaluateOnNewDocument(logKeysAndFrames));
+}
+
+// A browser on the profile with the quick speed stored, and the logged game in it.
+async function launchQuickLoggedGame(launch) {
+  const browser = await launch();
+  await storeFiles(browser, quickSpeed);
+  return {browser, ...await openLoggedGame(browser)};
 }
 
 // ENTER on the speed screen (the sound started before by a click), then each key once the game
@@ -446,9 +428,7 @@ const lateness = 10;  // milliseconds
 test('keys in play reach the game in the frame they were pressed in, as in the simulator',
      {timeout: 120000}, async () => {
        await onNewProfile(async launch => {
-         const browser = await launch();
-         await storeFiles(browser, quickSpeed);
-         const {page, problems} = await openLoggedGame(browser);
+         const {page, problems} = await launchQuickLoggedGame(launch);
          await startWith(page, ['Enter', 'Space']);  // the logo, GAME
          await waitForFrames(page, 20);
          // The key events of an action that sent bytes; a repeat of the keyboard's sends none.
@@ -509,9 +489,7 @@ test('keys in play reach the game in the frame they were pressed in, as in the s
 test('the saved game comes back after a reload and in a new browser on the same profile',
      {timeout: 150000}, async () => {
        await onNewProfile(async launch => {
-         let browser = await launch();
-         await storeFiles(browser, quickSpeed);
-         let {page, problems} = await openLoggedGame(browser);
+         let {browser, page, problems} = await launchQuickLoggedGame(launch);
          // The practice course (four steps down the difficulties from Novice pilot), whose waves
          // the pause screen does not number, saved in play.
          const down = Array(3).fill('ArrowDown'), up = Array(3).fill('ArrowUp');
@@ -540,7 +518,7 @@ test('the saved game comes back after a reload and in a new browser on the same 
          assert.deepEqual((await differingPixels(page, saved, 'saved')).slice(0, 5), [],
                           'the screen that says GAME SAVED');
          assert.equal(saving.files['korvanex.sav'].length, 1, 'the saved game: its wave');
-         await waitUntilStored(page);
+         await waitForStored(page);
          assert.deepEqual(await filesInStorage(page), saving.state, 'the files in storage');
          assertNoProblems(problems);
 

@@ -124,6 +124,24 @@ export async function waitForKeyWait(page, timeout = 60000) {
   }, {timeout, polling: 50});
 }
 
+// A state file as the page holds it (bytes), or null.
+export async function storedFile(page, name) {
+  return page.evaluate(name => {
+    try {
+      return Array.from(Module.FS.readFile('/korvanex/' + name));
+    } catch {
+      return null;
+    }
+  }, name);
+}
+
+// Waits until the page has stored its files `stores` times or more and is not storing them.
+export async function waitForStored(page, stores = 0) {
+  await page.waitForFunction(
+      stores => Module.korvanex.stores >= stores && !Module.korvanex.storing, {timeout: 20000},
+      stores);
+}
+
 // Presses and lets go of a key, as the simulator's "tap" does.
 export async function tap(page, key) {
   await page.keyboard.down(key);
@@ -160,4 +178,15 @@ export function longestRunOfFrames(ends, period) {
     if (run.length > longest.length) longest = run;
   }
   return longest;
+}
+
+// The speed screen's detection, CTRL pressed a while after the first picture: {pressed (ms since
+// the game started), found (the length of the speed file the game stored)}.
+export async function detectSpeed(page) {
+  await waitForPicture(page);
+  await sleep(700);
+  const pressed = await page.evaluate(() => performance.now() - Module.korvanex.startedAt);
+  await tap(page, 'ControlLeft');
+  await waitForStored(page, 1);
+  return {pressed, found: (await storedFile(page, 'speed.spa')).length};
 }

@@ -63,3 +63,9 @@ export function simulate(keyLines, {until, shotAt} = {}) {
     shot: shotAt !== undefined ? run.shots[0] : null,
   };
 }
+
+// The speed the simulator finds with CTRL pressed `pressed` milliseconds after its start.
+export function simulatedSpeed(pressed) {
+  const run = simulate([`${(pressed / 1000).toFixed(3)} tap CTRL`], {until: 20});
+  return run.files['speed.spa'].length;
+}
