@@ -137,7 +137,8 @@ void WebMachine::look_at_sound(bool at_once) {
 }
 
 void WebMachine::send_tone(double frequency) {
-    look_at_sound(true);
+    // The timeline, once mapped, holds between looks: only the pace moves.
+    look_at_sound(!timeline_.started());
     if (!device_running_) browser::wake_sound();
     browser::speaker_change(timeline_.position_of(clock_.stamp(game_now())), frequency);
     sent_since_mapped_ = true;
