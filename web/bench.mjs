@@ -164,11 +164,11 @@ try {
   await game.sleep(2500);
   figures['the same on a waiting screen, the sound resting'] =
       parts(await processorUse(browser.process().pid, 4000));
-  const {ends, latencies, sound, starved} = await page.evaluate(() => ({
-    starved: Module.korvanex.soundStarved,
+  const {ends, latencies, kind, late} = await page.evaluate(() => ({
     ends: Module.korvanex.frameEnds,
-    latencies: Module.korvanex.soundLatencies,
-    sound: Module.korvanex.sound,
+    latencies: Module.korvanex.sound.latencies,
+    kind: Module.korvanex.sound.kind,
+    late: Module.korvanex.sound.changesLate,
   }));
   const run = game.longestRunOfFrames(ends, 40);
   const sorted = run.slice(1).map((t, i) => t - run[i]).sort((a, b) => a - b);
@@ -176,9 +176,12 @@ try {
     sorted.length, round((run[run.length - 1] - run[0]) / sorted.length, 2),
     round(percentile(sorted, 0.5)), round(percentile(sorted, 0.99)), round(sorted[sorted.length - 1]),
   ] : 'no frames';
+  // From a change made to its sample playing, by the device's own clock and output latency.
   const waits = [...latencies].sort((a, b) => a - b).map(seconds => seconds * 1000);
-  figures[`sound latency (ms, ${sound}; queue, headroom, device): median, longest; starved`] =
-      waits.length ? [round(percentile(waits, 0.5)), round(waits[waits.length - 1]), starved] :
+  figures[`sound latency (ms, ${kind}; from a change made to its sound): changes, median, p99, ` +
+          'longest; changes too late for their sample'] =
+      waits.length ? [waits.length, round(percentile(waits, 0.5)), round(percentile(waits, 0.99)),
+                      round(waits[waits.length - 1]), late] :
                      'no sound';
   await page.close();
 

@@ -275,28 +275,58 @@ test('the page makes no request beyond its three files', {timeout: 60000}, async
     assert.deepEqual([...requests].sort(), [...game.pageFiles].sort());
     assert.equal(await page.$eval('#loading', element => element.hidden), true,
                  'the loading indicator is gone');
-    assert.equal(await page.evaluate(() => Module.korvanex.sound), 'worklet', 'the sound');
+    assert.equal(await page.evaluate(() => Module.korvanex.sound.kind), 'worklet', 'the sound');
     assertNoProblems(problems);
   });
 });
 
-test('the sound rests on a silent waiting screen and wakes with the next tone', {timeout: 60000},
-     async () => {
-       await onNewProfile(async launch => {
-         const browser = await launch();
-         const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-         await game.typeWhereTheGameWaits(page, toMenu);  // the menu, silent; the sound started
-         await page.waitForFunction(() => Module.korvanex.soundState() === 'suspended',
-                                    {timeout: 10000});
-         const blocks = await page.evaluate(() => Module.korvanex.soundBlocks);
-         await game.tap(page, 'Space');  // play, with its tones
-         await page.waitForFunction(
-             blocks => Module.korvanex.soundState() === 'running' &&
-                       Module.korvanex.soundBlocks > blocks + 10,
-             {timeout: 10000}, blocks);
-         assertNoProblems(problems);
+// The speaker works in an audio worklet, or without one (a page served without a secure context
+// has none) on the page's thread.
+const withoutWorklets = page => page.evaluateOnNewDocument(() => {
+  Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: () => undefined});
+});
+for (const [kind, beforeLoad] of [['worklet', null], ['script', withoutWorklets]]) {
+  test(`every tone reaches the speaker (${kind}); the sound rests on a silent waiting screen ` +
+           'and wakes with the next tone',
+       {timeout: 60000}, async () => {
+         await onNewProfile(async launch => {
+           const browser = await launch();
+           const {page, problems} =
+               await game.openGame(browser, server, `record&clock=${clock}`, null, beforeLoad);
+           await game.typeWhereTheGameWaits(page, toMenu);  // the sound started
+           await game.waitForKeyWait(page);  // the menu, silent, after the intro
+           const sound = () => page.evaluate(() => {
+             const {tones, tonesBeforeSound, sound} = Module.korvanex;
+             return {
+               state: sound.state(), sent: sound.changesSent, taken: sound.changesTaken,
+               loudest: sound.loudest, tones: tones.length - tonesBeforeSound,
+             };
+           });
+           await page.waitForFunction(() => Module.korvanex.sound.state() === 'suspended',
+                                      {timeout: 10000});
+           const before = await sound();
+           // The tone playing as the sound started, and every tone since.
+           assert.equal(before.sent, before.tones + 1, 'changes sent to the speaker');
+           assert.equal(before.taken, before.sent, 'changes the speaker took');
+           await page.evaluate(() => { Module.korvanex.sound.loudest = 0; });
+           await game.tap(page, 'Space');  // play, with its tones
+           await page.waitForFunction(
+               taken => Module.korvanex.sound.state() === 'running' &&
+                        Module.korvanex.sound.changesTaken > taken + 10,
+               {timeout: 10000}, before.taken);
+           await game.tap(page, 'Escape');  // the pause: the game waits, the last tones arrive
+           await game.waitForKeyWait(page);
+           await page.waitForFunction(() => Module.korvanex.sound.changesTaken ===
+                                             Module.korvanex.sound.changesSent,
+                                      {timeout: 10000});
+           const after = await sound();
+           assert.equal(after.sent, after.tones + 1, 'changes sent to the speaker in play');
+           assert.ok(after.loudest > 0.1, `the speaker sounds in play (loudest ${after.loudest})`);
+           assert.equal(await page.evaluate(() => Module.korvanex.sound.kind), kind);
+           assertNoProblems(problems);
+         });
        });
-     });
+}
 
 test('a hidden page draws nothing, and draws the game again once shown', {timeout: 60000},
      async () => {

@@ -2,10 +2,8 @@
 // The speaker's way from the game's thread to the audio callback.
 //
 // The game stamps every change of the speaker with its game clock; the callback places each at
-// the sample that game time maps to. The mapping is fixed (one sample is 1/48000 s of game
-// time), so tone and frame lengths are exact to the sample; instead the game's pace follows
-// the device: the callback measures how far ahead of the device the game runs and nudges the
-// pace, so that a change made now lands a little past what the device has been given.
+// the sample that game time maps to (the sound's timeline), and each callback nudges the
+// game's pace so that a change made now lands a little past what the device has been given.
 
 #include <atomic>
 #include <cstdint>
@@ -13,13 +11,15 @@
 #include <vector>
 
 #include "platform/game_pace.h"
+#include "platform/sound_timeline.h"
+#include "platform/speaker_filter.h"
 #include "platform/square_wave_synth.h"
 
 namespace platform {
 
 class SpeakerOutput {
   public:
-    static constexpr int sample_rate = 48000;
+    static constexpr int sample_rate = SoundTimeline::sample_rate;
     static constexpr float full_level = 0.3f;  // of full scale, at volume 100
     // How far past the device's last sample a change made now lands: room for a game clock a
     // little behind the present (a late wake-up) and for the callbacks' uneven timing. A change
@@ -46,10 +46,10 @@ class SpeakerOutput {
     }
     bool has_pending();
     // The device starts again after a rest: the next callback maps the game's time afresh.
-    void restart() { started_ = false; }
+    void restart() { timeline_.restart(); }
 
     // The sample position of a game time.
-    double position_of(std::int64_t time) const;
+    double position_of(std::int64_t time) const { return timeline_.position_of(time); }
 
     // For measuring: from now on, note for every change how long after it was made the
     // callback that carries it returned (nanoseconds). Read them once the device has stopped.
@@ -63,22 +63,14 @@ class SpeakerOutput {
         std::int64_t made_at;
     };
 
-    void follow_device(int count, std::int64_t now);
-    void filter(float* samples, int count);
     void note_latencies(std::int64_t now);
 
-    GamePace& pace_;
+    SoundTimeline timeline_;
     std::mutex lock_;
     std::vector<Change> pending_;
     std::vector<Change> taken_;
     SquareWaveSynth synth_;
-    bool started_ = false;
-    double epoch_ = 0;  // the game time of sample position 0, in nanoseconds
-    double lead_ = 0;   // how far the game runs ahead of where it should, in samples, smoothed
-    // A speaker's gentle filter: high-pass near 120 Hz, low-pass near 4.3 kHz.
-    float high_pass_input_ = 0;
-    float high_pass_output_ = 0;
-    float low_pass_output_ = 0;
+    SpeakerFilter filter_{sample_rate};
     std::atomic<std::int64_t> silent_since_{-1};
     bool measuring_ = false;
     std::vector<std::pair<double, std::int64_t>> awaiting_;  // position, when it was made

@@ -67,9 +67,7 @@ SquareWaveSynth::SquareWaveSynth(int sample_rate, float amplitude)
 }
 
 void SquareWaveSynth::change(double at, double frequency) {
-    at = std::max(at, generated_to_);
-    if (!changes_.empty()) at = std::max(at, changes_.back().at);
-    changes_.push_back({at, frequency});
+    changes_.push_back({std::max(at, first_free()), frequency});
 }
 
 void SquareWaveSynth::start_wave(double at, double frequency) {

@@ -6,6 +6,7 @@
 // the wave is drawn as a windowed-sinc step instead of a jump, which keeps its harmonics below
 // half the sample rate: no aliasing whine.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,10 @@ class SquareWaveSynth {
     void render(float* out, int count);
 
     std::int64_t position() const { return cursor_; }
+    // The earliest position a change made now can take.
+    double first_free() const {
+        return changes_.empty() ? generated_to_ : std::max(generated_to_, changes_.back().at);
+    }
     // Whether everything from here on is silence until the next change.
     bool silent() const {
         return changes_.empty() && steps_.empty() && half_period_ == 0 && output_level_ == 0;

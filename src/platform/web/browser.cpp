@@ -32,8 +32,23 @@ EM_JS(void, js_note_frame_end, (), {
 EM_JS(void, js_ask_to_present, (), {
     Module.korvanex.askToPresent();
 });
+EM_JS(double, js_sound_playing, (), {
+    return Module.korvanex.sound.playing();
+});
+EM_JS(int, js_sound_running, (), {
+    return Module.korvanex.sound.running() ? 1 : 0;
+});
+EM_JS(double, js_sound_lead, (), {
+    return Module.korvanex.sound.lead();
+});
+EM_JS(void, js_speaker_change, (double at, double frequency), {
+    Module.korvanex.sound.change(at, frequency);
+});
+EM_JS(void, js_rest_sound, (), {
+    Module.korvanex.sound.rest();
+});
 EM_JS(void, js_wake_sound, (), {
-    Module.korvanex.wakeSound();
+    Module.korvanex.sound.wake();
 });
 EM_JS(void, js_store_files, (), {
     Module.korvanex.storeFiles();
@@ -85,6 +100,26 @@ void note_frame_end() {
 
 void ask_to_present() {
     js_ask_to_present();
+}
+
+double sound_playing() {
+    return js_sound_playing();
+}
+
+bool sound_running() {
+    return js_sound_running() != 0;
+}
+
+double sound_lead() {
+    return js_sound_lead();
+}
+
+void speaker_change(double at, double frequency) {
+    js_speaker_change(at, frequency);
+}
+
+void rest_sound() {
+    js_rest_sound();
 }
 
 void wake_sound() {

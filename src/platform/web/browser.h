@@ -24,7 +24,15 @@ void note_key_bytes(const std::uint8_t* bytes, int count);
 void note_frame_end();
 // The screen has changed: the page should show it at its next frame.
 void ask_to_present();
-// The page's sound, resting, should play again.
+// The page's sound device, once started (a key or a click starts it): the sample of its clock
+// that plays now, whether it runs (it rests after a silence, and wakes again), and how far past
+// what plays now a change of the speaker made now can still land, in samples.
+double sound_playing();
+bool sound_running();
+double sound_lead();
+// From sample `at` of the device's clock on, the speaker sounds `frequency` (0: silent).
+void speaker_change(double at, double frequency);
+void rest_sound();
 void wake_sound();
 // Copies the state files to the browser's storage.
 void store_files();

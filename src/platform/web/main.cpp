@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/speaker_output.h"
 #include "platform/web/browser.h"
 #include "platform/web/page_picture.h"
 #include "platform/web/web_machine.h"
@@ -58,19 +57,6 @@ EMSCRIPTEN_KEEPALIVE const std::intptr_t* korvanex_picture(int canvas_width, int
 
 EMSCRIPTEN_KEEPALIVE void korvanex_start_sound() {
     if (machine) machine->start_sound();
-}
-
-// How far past the samples rendered a change of the speaker made meanwhile lands.
-EMSCRIPTEN_KEEPALIVE int korvanex_sound_headroom() {
-    return platform::SpeakerOutput::headroom_samples;
-}
-
-EMSCRIPTEN_KEEPALIVE const float* korvanex_render_sound(int count) {
-    return machine ? machine->render_sound(count) : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE int korvanex_sound_may_rest() {
-    return machine && machine->sound_may_rest() ? 1 : 0;
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/speaker_output.h"
 #include "platform/web/browser.h"
 
 namespace platform {
@@ -17,6 +18,8 @@ constexpr double idle_wait_ms = 50;
 constexpr std::int64_t shortest_sleep = 1'000'000;
 // Delays at least this long are frames (or notes), which the browser tests time.
 constexpr std::int64_t frame_length = 10'000'000;
+// How often the game's pace looks at the sound device, as a window's sound callback would.
+constexpr std::int64_t sound_look_interval = 10'000'000;
 }  // namespace
 
 WebMachine::WebMachine(MachineSetup machine_setup)
@@ -51,6 +54,7 @@ void WebMachine::poll() {
         // A screen that waits for a key: give the page the thread until one comes.
         browser::wait_for_key(idle_wait_ms);
         last_yield_ = now();
+        look_at_sound(false);
         deliver_keyboard_interrupt();
         return;
     }
@@ -71,6 +75,7 @@ void WebMachine::wait_until(std::int64_t deadline) {
 void WebMachine::delay(std::int64_t nanoseconds) {
     if (nanoseconds > 0) {
         note_activity();
+        look_at_sound(false);
         wait_until(clock_.begin_delay(nanoseconds, game_now()));
         if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
     }
@@ -107,36 +112,41 @@ void WebMachine::start_sound() {
     if (sound_on_) return;
     sound_on_ = true;
     // A tone that sounds already goes on from here.
+    send_tone(speaker.frequency());
+}
+
+void WebMachine::look_at_sound(bool at_once) {
+    if (!sound_on_) return;
     const std::int64_t t = now();
-    speaker_output_.change(clock_.stamp(pace_.game_time(t)), speaker.frequency(), t);
-}
-
-const float* WebMachine::render_sound(int count) {
-    if (sound_resting_) {
-        // Awake again: the device's time goes on from here.
-        sound_resting_ = false;
-        speaker_output_.restart();
+    if (!at_once && t - last_sound_look_ < sound_look_interval) return;
+    last_sound_look_ = t;
+    const bool running = browser::sound_running();
+    // The device started, rested or woke again: the game's time maps afresh onto its clock, and
+    // while it does not run, again at every look until a tone is sent (it goes on from where it
+    // stopped when it wakes, however long it rested).
+    if (running != device_running_ || (!running && !sent_since_mapped_)) {
+        device_running_ = running;
+        sent_since_mapped_ = false;
+        timeline_.restart();
     }
-    samples_.resize(static_cast<std::size_t>(std::max(count, 0)));
-    speaker_output_.fill(samples_.data(), count, now());
-    return samples_.data();
+    // A device that does not run sets no pace.
+    if (running || !timeline_.started())
+        timeline_.follow(browser::sound_playing() + browser::sound_lead(), t);
+    if (running && silent_since_ >= 0 && t - silent_since_ >= SpeakerOutput::rest_after_silence)
+        browser::rest_sound();
 }
 
-bool WebMachine::sound_may_rest() {
-    // The page's sound rests after a long silence, as the window's does.
-    if (!sound_on_ || sound_resting_ || !speaker_output_.may_rest(now())) return false;
-    sound_resting_ = true;
-    // Resting, the device sets no pace.
-    pace_.set_rate(1, now());
-    return true;
+void WebMachine::send_tone(double frequency) {
+    // The timeline, once mapped, holds between looks: only the pace moves.
+    look_at_sound(!timeline_.started());
+    if (!device_running_) browser::wake_sound();
+    browser::speaker_change(timeline_.position_of(clock_.stamp(game_now())), frequency);
+    sent_since_mapped_ = true;
+    silent_since_ = frequency == 0 ? now() : -1;
 }
 
 void WebMachine::on_tone(int hz, double frequency) {
-    if (sound_on_) {
-        if (sound_resting_) browser::wake_sound();
-        const std::int64_t t = now();
-        speaker_output_.change(clock_.stamp(pace_.game_time(t)), frequency, t);
-    }
+    if (sound_on_) send_tone(frequency);
     if (browser::recording()) browser::note_tone(hz);
 }
 

@@ -11,7 +11,7 @@
 #include "platform/game_pace.h"
 #include "platform/keyboard_input.h"
 #include "platform/machine.h"
-#include "platform/speaker_output.h"
+#include "platform/sound_timeline.h"
 
 namespace platform {
 
@@ -34,11 +34,6 @@ class WebMachine : public Machine {
     void release_keys();
     // Sound starts (the browser allows it only after a key or a click).
     void start_sound();
-    // The speaker's next `count` samples at SpeakerOutput::sample_rate.
-    const float* render_sound(int count);
-    // Whether the page's sound should rest now, the speaker silent for a while: a running sound
-    // device costs the browser several per cent of a core. The next tone wakes it.
-    bool sound_may_rest();
     // The page takes the screen to show it; the next change asks it again.
     void screen_taken() { show_asked_ = false; }
 
@@ -53,6 +48,11 @@ class WebMachine : public Machine {
     void wait_until(std::int64_t deadline);
     void yield_if_due();
     void send_key_bytes(const std::vector<std::uint8_t>& bytes);
+    // Looks at the sound device, at most every 10 ms unless `at_once` (as often as a window's
+    // sound callbacks come): the game's pace follows it, and after a long silence it rests (a running sound device costs the
+    // browser several per cent of a core); the next tone wakes it.
+    void look_at_sound(bool at_once);
+    void send_tone(double frequency);
 
     const double start_ms_;
     const double calendar_start_;
@@ -60,11 +60,13 @@ class WebMachine : public Machine {
     DeadlineClock clock_;
     std::int64_t last_yield_ = 0;
     KeyboardInput keys_;
-    SpeakerOutput speaker_output_{pace_};
+    SoundTimeline timeline_{pace_};
     bool sound_on_ = false;
-    bool sound_resting_ = false;
+    bool device_running_ = false;
+    bool sent_since_mapped_ = false;  // a tone was sent since the timeline was last mapped
+    std::int64_t last_sound_look_ = 0;
+    std::int64_t silent_since_ = 0;  // the last change to silence; -1 while the speaker sounds
     bool show_asked_ = false;
-    std::vector<float> samples_;
 };
 
 }  // namespace platform

@@ -8,8 +8,6 @@ Module.korvanex = (() => {
     tones: [],
     keyBytes: [],
     frameEnds: [],
-    soundLatencies: [],  // seconds
-    soundBlocks: 0,      // sent to the worklet
     ready: false,
     waiting: false,  // the game waits for a key
     wake: null,
@@ -18,7 +16,6 @@ Module.korvanex = (() => {
     storing: false,
     storeAgain: false,
     stores: 0,
-    sound: 'off',
   };
 
   // The calendar time at the start; the tests set it to play the simulator's game.
@@ -149,130 +146,13 @@ Module.korvanex = (() => {
     presentAsked = true;
     showPicture();
   };
-  // The speaker: the machine renders its samples, an audio worklet plays them from a short
-  // queue that it asks to be topped up (or, without worklets, the old script node pulls them).
-  // The queue is topped up a block at a time whenever it runs below its low water mark. A change
-  // of the speaker made as a block is rendered lands the machine's headroom past that block's
-  // end: it sounds once the queue ahead of the block, the block and the headroom have played,
-  // plus the device's own latency. The device takes about 10 ms at a time: the low water mark
-  // leaves the page's thread about as long again to answer.
-  const lowWater = 1024, block = 512;
-  const workletSource = `
-    class KorvanexSpeaker extends AudioWorkletProcessor {
-      constructor() {
-        super();
-        this.blocks = [];
-        this.offset = 0;
-        this.queued = 0;
-        this.asked = 0;
-        this.starved = 0;  // samples of silence for want of a block, once the first came
-        this.waits = [];   // for each block, the samples from its arrival to its headroom's end
-        this.port.onmessage = event => {
-          if (event.data.flush) {  // the sound rests: what is left is silence
-            this.blocks = [];
-            this.offset = 0;
-            this.queued = 0;
-            this.fed = false;
-            return;
-          }
-          const {samples, headroom} = event.data;
-          this.waits.push(this.queued + samples.length + headroom);
-          this.blocks.push(samples);
-          this.fed = true;
-          this.queued += samples.length;
-          this.asked -= samples.length;
-        };
-      }
-      process(inputs, outputs) {
-        const out = outputs[0][0];
-        let i = 0;
-        while (i < out.length && this.blocks.length) {
-          const block = this.blocks[0];
-          const n = Math.min(out.length - i, block.length - this.offset);
-          out.set(block.subarray(this.offset, this.offset + n), i);
-          i += n;
-          this.offset += n;
-          this.queued -= n;
-          if (this.offset === block.length) {
-            this.blocks.shift();
-            this.offset = 0;
-          }
-        }
-        out.fill(0, i);
-        if (this.fed) this.starved += out.length - i;
-        if (this.queued + this.asked < ${lowWater}) {
-          this.port.postMessage({count: ${block}, starved: this.starved, waits: this.waits});
-          this.waits = [];
-          this.asked += ${block};
-        }
-        return true;
-      }
-    }
-    registerProcessor('korvanex-speaker', KorvanexSpeaker);`;
-
-  let audio = null;
-  let speakerNode = null;
-  let headroom = 0;  // samples
-  const render = count => {
-    const samples = Module._korvanex_render_sound(count) >> 2;
-    return HEAPF32.slice(samples, samples + count);
-  };
-  // After a while of silence the sound device rests, until the next tone (or key).
-  const restIfSilent = () => {
-    if (!Module._korvanex_sound_may_rest()) return;
-    audio.suspend();
-    if (speakerNode) speakerNode.port.postMessage({flush: true});
-  };
-  k.soundState = () => audio ? audio.state : 'off';
-  k.wakeSound = () => {
-    if (audio && audio.state === 'suspended') audio.resume();
-  };
-  const scriptNode = () => {
-    const node = audio.createScriptProcessor(1024, 0, 1);
-    node.onaudioprocess = event => {
-      event.outputBuffer.getChannelData(0).set(render(1024));
-      restIfSilent();
-    };
-    node.connect(audio.destination);
-    k.sound = 'script';
-  };
+  // The speaker (page_sound.js); it starts with the first key or click.
+  const sound = Module.korvanexSound(k.recording);
+  k.sound = sound;
   const startSound = () => {
-    if (audio) {
-      if (audio.state === 'suspended') audio.resume();
-      return;
-    }
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    // Not the device's shortest buffers, which would halve the latency: a device without a sound
-    // card (a headless browser's) then loses a few per cent of its time, and the game, which
-    // keeps pace with the device, would lose them too; they also cost twice the processor time.
-    audio = new Context({sampleRate: 48000, latencyHint: 'interactive'});
+    if (!sound.start(FS.readFile('/speaker.wasm'))) return;
+    k.tonesBeforeSound = k.tones.length;
     Module._korvanex_start_sound();
-    headroom = Module._korvanex_sound_headroom();
-    if (!audio.audioWorklet) {
-      scriptNode();
-      return;
-    }
-    const url = URL.createObjectURL(new Blob([workletSource], {type: 'text/javascript'}));
-    audio.audioWorklet.addModule(url).then(() => {
-      const node = new AudioWorkletNode(
-          audio, 'korvanex-speaker', {numberOfInputs: 0, outputChannelCount: [1]});
-      node.port.onmessage = event => {
-        const samples = render(event.data.count);
-        ++k.soundBlocks;
-        k.soundStarved = event.data.starved;
-        // How long a change of the speaker waits before it sounds: the benchmark's latency.
-        const device = (audio.baseLatency || 0) + (audio.outputLatency || 0);
-        for (const wait of event.data.waits)
-          k.soundLatencies.push(wait / audio.sampleRate + device);
-        if (k.soundLatencies.length > 1000) k.soundLatencies.splice(0, 500);
-        node.port.postMessage({samples, headroom}, [samples.buffer]);
-        restIfSilent();
-      };
-      speakerNode = node;
-      node.connect(audio.destination);
-      k.sound = 'worklet';
-    }, scriptNode);
   };
 
   const toggleFullscreen = () => {
