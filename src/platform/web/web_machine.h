@@ -49,8 +49,8 @@ class WebMachine : public Machine {
     void yield_if_due();
     void send_key_bytes(const std::vector<std::uint8_t>& bytes);
     // Looks at the sound device, at most every 10 ms unless `at_once` (as often as a window's
-    // sound callbacks come): the game's pace follows it, and after a long silence it rests (a running sound device costs the
-    // browser several per cent of a core); the next tone wakes it.
+    // sound callbacks come): the game's pace follows it, and after a long silence it rests (a
+    // running sound device costs the browser several per cent of a core); the next tone wakes it.
     void look_at_sound(bool at_once);
     void send_tone(double frequency);
 
