@@ -102,7 +102,8 @@ try {
   const {page} = await game.openGame(browser, server, `record&clock=${clock}`);
   await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
   await game.sleep(2000);
-  const pictureTime = () => page.evaluate(() => ({...Module.korvanex.pictureTime, at: performance.now()}));
+  const pictureTime = () =>
+      page.evaluate(() => ({...Module.korvanex.pictureTime, at: performance.now()}));
   const pictureBefore = await pictureTime();
   figures['browser processor use in play (% of a core, all its processes)'] =
       parts(await processorUse(browser.process().pid, 8000));
@@ -134,8 +135,8 @@ try {
   await page.close();
 
   // The same play with a putImageData that does nothing: the canvas never changes, so neither
-  // the page nor the compositors have anything to show. Any way of showing the picture saves
-  // at most the difference (less the scaling's part).
+  // the page nor the compositors have anything to show. Another way of showing the picture
+  // could save at most the difference, and the scaling's share (which still runs here).
   const putNothing = page => page.evaluateOnNewDocument(() => {
     CanvasRenderingContext2D.prototype.putImageData = () => {};
   });

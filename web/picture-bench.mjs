@@ -21,7 +21,8 @@ async function measure(browser, server, file) {
   await game.sleep(1000);
   const shownBefore = await page.evaluate(() => window.shown), start = Date.now();
   const use = await processorUse(browser.process().pid, 5000);
-  use.shown = (await page.evaluate(() => window.shown) - shownBefore) / ((Date.now() - start) / 1000);
+  const seconds = (Date.now() - start) / 1000;
+  use.shown = (await page.evaluate(() => window.shown) - shownBefore) / seconds;
   use.unlike = await page.evaluate(() => window.check ? window.check() : null);
   await page.close();
   if (errors.length) throw new Error(`${file}: ${errors.join('; ')}`);
@@ -48,8 +49,7 @@ try {
 console.log(`browser processor use (% of a core, the median of ${rounds}), pictures a second:`);
 for (const [i, name] of names.entries()) {
   const use = medianUse(uses[i]);
-  const unlike = picturePages[name].crisp
-                     ? `; pixels unlike the crisp rule's: ${Math.max(...uses[i].map(u => u.unlike))}`
-                     : '';
+  const most = Math.max(...uses[i].map(u => u.unlike));
+  const unlike = picturePages[name].crisp ? `; pixels unlike the crisp rule's: ${most}` : '';
   console.log(`${name}: ${parts(use)}, ${use.shown.toFixed(1)}${unlike}`);
 }

@@ -124,13 +124,36 @@ const bitmapRenderer = page(`
   every40ms(() => createImageBitmap(images[frame & 1])
                       .then(bitmap => context.transferFromImageBitmap(bitmap)));`);
 
-// WebGL 2: the picture uploaded as a texture each frame, and the crisp rule in the fragment
-// shader, in integers as the game's scaler does it: each output pixel blends the two stretched
-// rows, each of which blends two picture pixels, by the taps' weights, truncating.
-// `window.check()` compares the canvas with the same rule worked out in JavaScript.
-const webglCrisp = (attributes, upload) => page(`
-  const gl = canvas.getContext('webgl2', ${attributes});
-  const vertexShader = '#version 300 es\\nin vec2 corner; void main() { gl_Position = vec4(corner, 0, 1); }';
+// The start of the pages that draw with WebGL 2: the canvas's context, and a program of two
+// shaders made and put in use.
+const webgl = `
+  const gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false});
+  function programOf(vertexShader, fragmentShader) {
+    const compiled = (type, source) => {
+      const shader = gl.createShader(type);
+      gl.shaderSource(shader, source);
+      gl.compileShader(shader);
+      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS))
+        throw new Error(gl.getShaderInfoLog(shader));
+      return shader;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, compiled(gl.VERTEX_SHADER, vertexShader));
+    gl.attachShader(program, compiled(gl.FRAGMENT_SHADER, fragmentShader));
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    return program;
+  }
+`;
+
+// WebGL 2: the picture (`kind`: its indices or their colours) uploaded as a texture each frame,
+// and the crisp rule in the fragment shader, in integers as the game's scaler does it: each
+// output pixel blends the two stretched rows, each of which blends two picture pixels, by the
+// taps' weights, truncating. `window.check()` compares the canvas with the same rule worked out
+// in JavaScript.
+const webglCrisp = kind => page(`${webgl}
+  const vertexShader =
+      '#version 300 es\\nin vec2 corner; void main() { gl_Position = vec4(corner, 0, 1); }';
   const fragmentShader = \`#version 300 es
     precision highp float;
     precision highp int;
@@ -139,7 +162,7 @@ const webglCrisp = (attributes, upload) => page(`
     uniform int canvasHeight;
     out vec4 colour;
     uvec3 pixel(uint x, uint y) {
-      ${upload === 'indices'
+      ${kind === 'indices'
           ? 'return texelFetch(palette, ivec2(texelFetch(picture, ivec2(x, y), 0).r, 0), 0).rgb;'
           : 'return texelFetch(picture, ivec2(x, y), 0).rgb;'}
     }
@@ -151,23 +174,13 @@ const webglCrisp = (attributes, upload) => page(`
         colour = vec4(0, 0, 0, 1);
         return;
       }
-      uvec4 column = texelFetch(columns, ivec2(at.x, 0), 0), row = texelFetch(rows, ivec2(at.y, 0), 0);
+      uvec4 column = texelFetch(columns, ivec2(at.x, 0), 0);
+      uvec4 row = texelFetch(rows, ivec2(at.y, 0), 0);
       uvec3 upper = blend(pixel(column.x, row.x), pixel(column.y, row.x), column.z);
       uvec3 lower = blend(pixel(column.x, row.y), pixel(column.y, row.y), column.z);
       colour = vec4(vec3(blend(upper, lower, row.z)) / 255.0, 1);
     }\`;
-  const compiled = (type, source) => {
-    const shader = gl.createShader(type);
-    gl.shaderSource(shader, source);
-    gl.compileShader(shader);
-    if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
-    return shader;
-  };
-  const program = gl.createProgram();
-  gl.attachShader(program, compiled(gl.VERTEX_SHADER, vertexShader));
-  gl.attachShader(program, compiled(gl.FRAGMENT_SHADER, fragmentShader));
-  gl.linkProgram(program);
-  gl.useProgram(program);
+  const program = programOf(vertexShader, fragmentShader);
   gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
   gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
   gl.enableVertexAttribArray(0);
@@ -187,7 +200,7 @@ const webglCrisp = (attributes, upload) => page(`
   texture(2, 'columns', gl.RGBA16UI, gl.UNSIGNED_SHORT, place.width, columns);
   texture(3, 'rows', gl.RGBA16UI, gl.UNSIGNED_SHORT, place.height, rows);
   const rgba = new Uint8Array(indices.length * 4);
-  ${upload === 'indices'
+  ${kind === 'indices'
       ? `texture(0, 'picture', gl.R8UI, gl.UNSIGNED_BYTE, picture.width, indices);
          const upload = () => gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, picture.width,
              picture.height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, indices);`
@@ -195,7 +208,8 @@ const webglCrisp = (attributes, upload) => page(`
          const upload = () => gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, picture.width,
              picture.height, gl.RGBA_INTEGER, gl.UNSIGNED_BYTE, colours(rgba));`}
   gl.activeTexture(gl.TEXTURE0);
-  gl.uniform4i(gl.getUniformLocation(program, 'place'), place.x, place.y, place.width, place.height);
+  gl.uniform4i(gl.getUniformLocation(program, 'place'),
+               place.x, place.y, place.width, place.height);
   gl.uniform1i(gl.getUniformLocation(program, 'canvasHeight'), box.height);
   gl.viewport(0, 0, box.width, box.height);
   const draw = () => {
@@ -204,7 +218,7 @@ const webglCrisp = (attributes, upload) => page(`
   };
   every40ms(draw);
 
-  // The number of the canvas's pixels unlike the crisp rule's, and of those in the bars not black.
+  // The number of the canvas's pixels unlike the crisp rule's (black in the bars).
   window.check = () => {
     draw();
     const seen = new Uint8Array(box.width * box.height * 4);
@@ -237,8 +251,7 @@ const webglCrisp = (attributes, upload) => page(`
   };`);
 
 // The least a WebGL canvas costs: the picture as a texture on a plain quad, no crisp rule.
-const webglPlain = page(`
-  const gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false});
+const webglPlain = page(`${webgl}
   const vertexShader = \`#version 300 es
     in vec2 corner;
     out vec2 along;
@@ -252,18 +265,7 @@ const webglPlain = page(`
     in vec2 along;
     out vec4 colour;
     void main() { colour = texture(picture, along); }\`;
-  const compiled = (type, source) => {
-    const shader = gl.createShader(type);
-    gl.shaderSource(shader, source);
-    gl.compileShader(shader);
-    if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
-    return shader;
-  };
-  const program = gl.createProgram();
-  gl.attachShader(program, compiled(gl.VERTEX_SHADER, vertexShader));
-  gl.attachShader(program, compiled(gl.FRAGMENT_SHADER, fragmentShader));
-  gl.linkProgram(program);
-  gl.useProgram(program);
+  const program = programOf(vertexShader, fragmentShader);
   gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
   gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
   gl.enableVertexAttribArray(0);
@@ -281,7 +283,6 @@ const webglPlain = page(`
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   });`);
 
-const webglAttributes = '{alpha: false, antialias: false, depth: false}';
 // By name: the page, and whether it shows the crisp rule's pixels (which `check()` then counts).
 export const picturePages = {
   'nothing shown, the frames only': {html: page('every40ms(() => {});')},
@@ -297,8 +298,8 @@ export const picturePages = {
       {html: enlargedByTheBrowser(640, 400, 'auto')},
   'transferFromImageBitmap on a bitmaprenderer canvas': {html: bitmapRenderer},
   'WebGL 2, 64 KB of indices a frame, the crisp rule in the shader':
-      {html: webglCrisp(webglAttributes, 'indices'), crisp: true},
+      {html: webglCrisp('indices'), crisp: true},
   'WebGL 2, 256 KB of colours a frame, the crisp rule in the shader':
-      {html: webglCrisp(webglAttributes, 'colours'), crisp: true},
+      {html: webglCrisp('colours'), crisp: true},
   'WebGL 2, a plain textured quad (other pixels; the least WebGL costs)': {html: webglPlain},
 };
