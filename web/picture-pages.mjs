@@ -81,9 +81,9 @@ const page = (script, canvasStyle = '') => `<!doctype html><html><head>
 // put on a 2D canvas.
 const putImageData = attributes => page(`
   const context = canvas.getContext('2d', ${attributes});
-  const images = [40, 80].map(grey => {
+  const images = [0xFF282828, 0xFF505050].map(grey => {
     const image = new ImageData(place.width, place.height);
-    image.data.fill(grey);
+    new Uint32Array(image.data.buffer).fill(grey);  // opaque, as the game's
     return image;
   });
   const changedRows = Math.round(place.height * 0.77);
@@ -116,9 +116,9 @@ const enlargedByTheBrowser = (width, height, rendering) => page(`
 
 const bitmapRenderer = page(`
   const context = canvas.getContext('bitmaprenderer');
-  const images = [40, 80].map(grey => {
+  const images = [0xFF282828, 0xFF505050].map(grey => {
     const image = new ImageData(box.width, box.height);
-    image.data.fill(grey);
+    new Uint32Array(image.data.buffer).fill(grey);  // opaque, as the game's
     return image;
   });
   every40ms(() => createImageBitmap(images[frame & 1])
