@@ -1,76 +1,21 @@
 // The page's figures in headless Chromium: `node bench.mjs` after scripts/build-web and the
 // native build. Prints the time to the speed screen after loading, the compressed size, the
-// frames of play, the processor time of the browser in play (by part, beside two bare pages
-// that show what drawing and sound cost at least), the speed detection against the
-// simulator's, and how long a change of the speaker waits before it sounds.
-import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+// frames of play, the processor time of the browser in play (by part, with the picture's share
+// of the page's thread, and beside the same play with the picture never put on the canvas and
+// bare pages that show what drawing and sound cost at least), the speed detection against the
+// simulator's, and how long a change of the speaker waits before it sounds. picture-bench.mjs
+// compares ways of showing the picture.
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
 import * as game from './game-page.mjs';
+import {parts, processorUse} from './processor-use.mjs';
 import {clock, simulatedSpeed} from './simulator.mjs';
-
-const ticksPerSecond = 100;  // the kernel's clock ticks in /proc
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const round = (value, digits = 1) => Number(value.toFixed(digits));
-
-// The processor time (seconds) of a process and all its descendants, in all and by part: the
-// page's own thread, the compositing (the renderer's compositor and the display compositor of
-// the GPU process, which draws in software here), the sound (the audio threads of the renderer
-// and the audio service) and the rest.
-function processorTime(pid) {
-  const processes = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const fields = readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-      processes.set(Number(entry), Number(fields[1]));
-    } catch {}
-  }
-  const family = [pid];
-  for (let i = 0; i < family.length; ++i)
-    for (const [child, parent] of processes)
-      if (parent === family[i]) family.push(child);
-  const time = {all: 0, page: 0, compositing: 0, sound: 0, rest: 0};
-  const secondsOf = stat => {
-    const fields = stat.replace(/^.*\) /, '').split(' ');
-    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
-  };
-  for (const member of family) {
-    try {
-      // The process's own figure keeps the time of threads that have ended.
-      time.all += secondsOf(readFileSync(`/proc/${member}/stat`, 'utf8'));
-      const kind = readFileSync(`/proc/${member}/cmdline`, 'utf8');
-      for (const thread of readdirSync(`/proc/${member}/task`)) {
-        const stat = readFileSync(`/proc/${member}/task/${thread}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const part = kind.includes('--type=renderer') && Number(thread) === member ? 'page'
-                   : /Compositor/.test(name)                                      ? 'compositing'
-                   : /Audio/.test(name) || kind.includes('AudioService')          ? 'sound'
-                                                                                  : 'rest';
-        if (part !== 'rest') time[part] += secondsOf(stat);
-      }
-    } catch {}  // a process or thread that has ended meanwhile
-  }
-  time.rest = time.all - time.page - time.compositing - time.sound;
-  return time;
-}
-
-// The browser's processor use over `milliseconds`, as shares of a core: all, then by part.
-async function processorUse(pid, milliseconds) {
-  const before = processorTime(pid), start = Date.now();
-  await game.sleep(milliseconds);
-  const after = processorTime(pid), seconds = (Date.now() - start) / 1000;
-  const use = {};
-  // The threads are read a moment after their process: a rest near nought may fall below it.
-  for (const part in after)
-    use[part] = Math.max(0, round((after[part] - before[part]) / seconds * 100));
-  return use;
-}
-const parts = use => `${use.all} (page ${use.page}, compositing ${use.compositing}, ` +
-                     `sound ${use.sound}, rest ${use.rest})`;
 
 const figures = {};
 const compressed = game.pageFiles.map(
@@ -157,8 +102,15 @@ try {
   const {page} = await game.openGame(browser, server, `record&clock=${clock}`);
   await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
   await game.sleep(2000);
+  const pictureTime = () =>
+      page.evaluate(() => ({...Module.korvanex.pictureTime, at: performance.now()}));
+  const pictureBefore = await pictureTime();
   figures['browser processor use in play (% of a core, all its processes)'] =
       parts(await processorUse(browser.process().pid, 8000));
+  const pictureAfter = await pictureTime();
+  figures['of the page thread in play, the picture (% of a core): scaling, putImageData'] =
+      ['scaling', 'putting'].map(part => round((pictureAfter[part] - pictureBefore[part]) /
+                                               (pictureAfter.at - pictureBefore.at) * 100, 2));
   await game.waitForKeyWait(page);
   // The game over screen waits for a key, silent: the sound rests after two seconds.
   await game.sleep(2500);
@@ -184,6 +136,19 @@ try {
                       round(waits[waits.length - 1]), late] :
                      'no sound';
   await page.close();
+
+  // The same play with a putImageData that does nothing: the canvas never changes, so neither
+  // the page nor the compositors have anything to show. Another way of showing the picture
+  // could save at most the difference, and the scaling's share (which still runs here).
+  const putNothing = page => page.evaluateOnNewDocument(() => {
+    CanvasRenderingContext2D.prototype.putImageData = () => {};
+  });
+  const unshown = await game.openGame(browser, server, `clock=${clock}`, null, putNothing);
+  await game.typeWhereTheGameWaits(unshown.page, [...game.toMenu, 'SPACE']);
+  await game.sleep(2000);
+  figures['browser processor use in play with the picture never put on the canvas'] =
+      parts(await processorUse(browser.process().pid, 8000));
+  await unshown.page.close();
 
   figures['the same for a bare page painting its whole canvas 25 times a second'] =
       await referenceProcessorUse(browser, 'painting');

@@ -12,6 +12,7 @@ Module.korvanex = (() => {
     waiting: false,  // the game waits for a key
     wake: null,
     pictures: 0,
+    pictureTime: {scaling: 0, putting: 0},  // milliseconds, for the benchmark
     exitStatus: null,
     storing: false,
     storeAgain: false,
@@ -118,15 +119,19 @@ Module.korvanex = (() => {
       canvas.width = width;
       canvas.height = height;
     }
+    const started = performance.now();
     const update = Module._korvanex_picture(width, height) >> 2;
     const [pixels, x, y, w, h, top, bottom, left, right] = HEAP32.subarray(update, update + 9);
     k.place = [x, y, w, h];
+    const scaled = performance.now();
+    k.pictureTime.scaling += scaled - started;
     if (bottom <= top || right <= left) return;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
     // Desynchronized: the canvas goes to the screen past the page's compositor, whose work
     // without a graphics card it saves.
     canvas.getContext('2d', {alpha: false, desynchronized: true})
         .putImageData(image, x, y, left, top, right - left, bottom - top);
+    k.pictureTime.putting += performance.now() - scaled;
     ++k.pictures;
     if (k.pictures === 1) {
       k.firstPictureAt = performance.now();
