@@ -14,6 +14,7 @@
 #include "app/korvanex_recording.h"
 #include "app/real_game.h"
 #include "app/recorded_game.h"
+#include "environment_setting.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
@@ -103,20 +104,15 @@ TEST(KorvanexRecordingOptions, TakesItsOwnOptionsAndLeavesTheRest) {
 
 TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
     const auto with = [](const char* state, const char* home) {
-        state ? setenv("XDG_STATE_HOME", state, 1) : unsetenv("XDG_STATE_HOME");
-        home ? setenv("HOME", home, 1) : unsetenv("HOME");
+        const EnvironmentSetting state_setting("XDG_STATE_HOME", state);
+        const EnvironmentSetting home_setting("HOME", home);
         return last_run_file();
     };
-    const char* old_state = std::getenv("XDG_STATE_HOME");
-    const std::string saved_state = old_state ? old_state : "";
-    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     EXPECT_EQ(with("/s", "/h"), "/s/korvanex/last.kxr");
     EXPECT_EQ(with(nullptr, "/h"), "/h/.local/state/korvanex/last.kxr");
     EXPECT_EQ(with("relative", "/h"), "/h/.local/state/korvanex/last.kxr")
         << "a relative XDG_STATE_HOME is to be ignored";
     EXPECT_EQ(with(nullptr, nullptr), "");
-    with(old_state ? saved_state.c_str() : nullptr,
-         saved_home.empty() ? nullptr : saved_home.c_str());
 }
 
 TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpointEqual) {

@@ -66,8 +66,11 @@ SquareWaveSynth::SquareWaveSynth(int sample_rate, float amplitude)
     band_limited_step();
 }
 
-void SquareWaveSynth::change(double at, double frequency) {
-    changes_.push_back({std::max(at, first_free()), frequency});
+double SquareWaveSynth::change(double at, double frequency) {
+    at = std::max(at, generated_to_);
+    if (!changes_.empty()) at = std::max(at, changes_.back().at);
+    changes_.push_back({at, frequency});
+    return at;
 }
 
 void SquareWaveSynth::start_wave(double at, double frequency) {

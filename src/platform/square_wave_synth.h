@@ -6,7 +6,6 @@
 // the wave is drawn as a windowed-sinc step instead of a jump, which keeps its harmonics below
 // half the sample rate: no aliasing whine.
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -21,16 +20,12 @@ class SquareWaveSynth {
 
     // From sample position `at` on, the speaker sounds `frequency` (0: silent). Positions come
     // in order; one that is already rendered, or too close to be, is moved to the first
-    // position still free.
-    void change(double at, double frequency);
+    // position still free: the position it took is returned.
+    double change(double at, double frequency);
     // The next `count` samples.
     void render(float* out, int count);
 
     std::int64_t position() const { return cursor_; }
-    // The earliest position a change made now can take.
-    double first_free() const {
-        return changes_.empty() ? generated_to_ : std::max(generated_to_, changes_.back().at);
-    }
     // Whether everything from here on is silence until the next change.
     bool silent() const {
         return changes_.empty() && steps_.empty() && half_period_ == 0 && output_level_ == 0;

@@ -13,18 +13,29 @@ Module.korvanexSound = record => {
   // a millisecond each second.
   const largestExtra = 0.05 * sampleRate;
 
-  // The speaker in wasm, for the worklet or the page's thread: its changes and its samples.
-  function makeSpeaker(bytes) {
+  // The speaker in wasm, for the worklet or the page's thread: its changes and its samples,
+  // and when recording the loudest sample since it was last asked.
+  function makeSpeaker(bytes, record) {
     const {exports} = new WebAssembly.Instance(new WebAssembly.Module(bytes), {
       env: {emscripten_notify_memory_growth() {}},
       wasi_snapshot_preview1: {proc_exit(code) { throw new Error('the speaker ended: ' + code); }},
     });
     exports._initialize();
+    let loudest = 0;
     const speaker = {
       // Where the change lands: later than `at` if it came too late for it.
       change: (at, frequency) => exports.korvanex_speaker_change(at, frequency),
-      render: count => new Float32Array(
-          exports.memory.buffer, exports.korvanex_speaker_render(count), count),
+      render(count) {
+        const out = new Float32Array(
+            exports.memory.buffer, exports.korvanex_speaker_render(count), count);
+        if (record) for (const x of out) loudest = Math.max(loudest, Math.abs(x));
+        return out;
+      },
+      takeLoudest() {
+        const taken = loudest;
+        loudest = 0;
+        return taken;
+      },
       // The speaker's samples count the device's from its start: it skips what went before.
       catchUp(frame) {
         for (let left; (left = frame - exports.korvanex_speaker_position()) > 0;)
@@ -49,26 +60,21 @@ Module.korvanexSound = record => {
     class KorvanexSpeaker extends AudioWorkletProcessor {
       constructor(options) {
         super();
-        this.speaker = makeSpeaker(options.processorOptions.speaker);
-        this.record = options.processorOptions.record;
-        this.started = false;
-        this.loudest = 0;  // when recording: the loudest sample since the last report
+        const {speaker, record} = options.processorOptions;
+        this.speaker = makeSpeaker(speaker, record);
         this.port.onmessage = ({data: {changes, adapt}}) => {
-          const landed = this.record ? [] : null;
+          const landed = record ? [] : null;
           const late = this.speaker.take(changes, landed);
-          if (landed || (adapt && late > 0))
-            this.port.postMessage({late: adapt ? late : 0, landed, loudest: this.loudest});
-          this.loudest = 0;
+          if (landed || (adapt && late > 0)) {
+            this.port.postMessage(
+                {late: adapt ? late : 0, landed, loudest: this.speaker.takeLoudest()});
+          }
         };
       }
       process(inputs, outputs) {
         const out = outputs[0][0];
-        if (!this.started) {
-          this.started = true;
-          this.speaker.catchUp(currentFrame);
-        }
+        this.speaker.catchUp(currentFrame);
         out.set(this.speaker.render(out.length));
-        if (this.record) for (const x of out) this.loudest = Math.max(this.loudest, Math.abs(x));
         return true;
       }
     }
@@ -88,7 +94,6 @@ Module.korvanexSound = record => {
   let audio = null;
   let speakerNode = null;  // the worklet's
   let pageSpeaker = null;  // the page thread's, without worklets
-  let ready = false;
   let extra = 0;           // samples
   let extraSince = 0;      // when it last narrowed (ms)
   let pending = [];
@@ -96,7 +101,8 @@ Module.korvanexSound = record => {
   let flushAsked = false;
   const playingAtMade = [];  // when recording: what played as each change sent was made
 
-  const running = () => ready && audio.state === 'running';
+  // Ready once the speaker is there, in the worklet or on the page's thread.
+  const running = () => sound.kind !== 'off' && audio.state === 'running';
   sound.state = () => audio ? audio.state : 'off';
 
   // What the device plays now, in samples of its clock. While it does not run it goes on, once
@@ -150,7 +156,7 @@ Module.korvanexSound = record => {
     } else if (pageSpeaker) {
       const landed = record ? [] : null;
       const late = pageSpeaker.take(pending, landed);
-      heard({late: pendingAdapt ? late : 0, landed});
+      heard({late: pendingAdapt ? late : 0, landed, loudest: pageSpeaker.takeLoudest()});
     } else {
       return;  // the speaker is not there yet: they wait for it
     }
@@ -180,17 +186,14 @@ Module.korvanexSound = record => {
   };
 
   const startScriptNode = bytes => {
-    pageSpeaker = makeSpeaker(bytes);
+    pageSpeaker = makeSpeaker(bytes, record);
     const node = audio.createScriptProcessor(1024, 0, 1);
     node.onaudioprocess = event => {
       pageSpeaker.catchUp(Math.round(event.playbackTime * sampleRate));
-      const out = pageSpeaker.render(1024);
-      event.outputBuffer.getChannelData(0).set(out);
-      if (record) for (const x of out) sound.loudest = Math.max(sound.loudest, Math.abs(x));
+      event.outputBuffer.getChannelData(0).set(pageSpeaker.render(1024));
     };
     node.connect(audio.destination);
     sound.kind = 'script';
-    ready = true;
     flush();
   };
   // The browser lets a page sound only after a key or a click: the first starts the device.
@@ -218,7 +221,6 @@ Module.korvanexSound = record => {
       speakerNode.port.onmessage = event => heard(event.data);
       speakerNode.connect(audio.destination);
       sound.kind = 'worklet';
-      ready = true;
       flush();
     }, () => startScriptNode(speakerBytes));
     return true;

@@ -2,6 +2,7 @@
 // square wave and filter as the window's. The game's thread sends it each change of the speaker
 // with the sample it lands at; the worklet renders the samples as the device asks for them.
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/speaker_filter.h"
@@ -22,9 +23,7 @@ extern "C" {
 // From sample position `at` on, the speaker sounds `frequency` (0: silent); where it lands,
 // which is later than `at` when the change came too late for it.
 __attribute__((used)) double korvanex_speaker_change(double at, double frequency) {
-    const double landed = std::max(at, synth.first_free());
-    synth.change(at, frequency);
-    return landed;
+    return synth.change(at, frequency);
 }
 
 // The next `count` samples.
