@@ -134,35 +134,22 @@ TEST(KeyTable, APressAndItsReleaseAtOneMomentAreSeenAtTwoPollPoints) {
     }
 }
 
-TEST(KeyTable, AReleaseWaitsUntilItsPressWasReadOrTheWaitIsLong) {
+TEST(KeyTable, NothingIsHeldBackForTheProgramToRead) {
     // A tap whose press and release arrive together while the program reads another key first:
-    // the press is still there when the program comes to read its own entry.
+    // the release follows the press at the next poll point, read or not.
     TestMachine t;
     t.run([] { setkeyhandler(); });
     for (const std::uint8_t byte : Bytes{0x1C, 0x9C, 0x39})
         t.machine.keyboard.receive(byte);
-    bool enter_seen = false;
+    bool enter_seen = true;
     t.run([&] {
+        key_down(scan::left);
         key_down(scan::left);
         enter_seen = key_down(scan::enter);
     });
-    EXPECT_TRUE(enter_seen) << "a tap was lost while another key was read";
-    EXPECT_EQ(game.keybuffer[57], 0) << "a byte after the waiting release came before it";
-    // Once the press was read, the release goes at the next poll, and what came after it at
-    // the poll after.
-    t.run([] { key_down(scan::left); });
-    EXPECT_EQ(game.keybuffer[28], 0);
-    EXPECT_EQ(game.keybuffer[57], 0);
-    t.run([] { key_down(scan::left); });
-    EXPECT_EQ(game.keybuffer[57], 1);
-    // A press that nobody reads lets its release go after a while.
-    for (const std::uint8_t byte : Bytes{0x2C, 0xAC})
-        t.machine.keyboard.receive(byte);
-    t.run([] {
-        for (std::uint64_t i = 0; i <= platform::Machine::longest_release_hold; ++i)
-            key_down(scan::left);
-    });
-    EXPECT_EQ(game.keybuffer[44], 0) << "an unread press held its release for ever";
+    EXPECT_FALSE(enter_seen) << "a release waited for its press to be read";
+    EXPECT_EQ(game.keybuffer[57], 1) << "the byte after the release was held back";
+    EXPECT_FALSE(t.machine.keyboard.has_pending());
 }
 
 TEST(KeyTable, APollPointTakesOneByteAndADelayEveryByteThatCame) {
@@ -186,21 +173,14 @@ TEST(KeyTable, APollPointTakesOneByteAndADelayEveryByteThatCame) {
     }
     EXPECT_EQ(t.machine.keyboard.interrupts_acknowledged(), 4u) << "one interrupt a byte";
 
-    // A delay takes every byte that came during it, but a release still waits for its press
-    // to be read, and what came after it waits with it.
+    // A delay takes every byte that came during it: a press and its release both taken there
+    // leave their entry as it was, whether the program ever read it or not.
     for (const std::uint8_t byte : Bytes{0x95, 0xE0, 0xC8, 0x2C, 0xAC, 0x39})
         t.machine.keyboard.receive(byte);
     t.run([] { platform::delay_units(1); });
     EXPECT_EQ(game.keybuffer[scan::y], 0);
     EXPECT_EQ(game.keybuffer[scan::up], 0);
-    EXPECT_EQ(game.keybuffer[0x2C], 1);
-    EXPECT_EQ(game.keybuffer[scan::space], 0) << "a byte after the waiting release came first";
-    EXPECT_TRUE(t.machine.keyboard.has_pending());
-    t.run([] {
-        platform::key_table_read(0x2C);
-        platform::delay_units(1);
-    });
-    EXPECT_EQ(game.keybuffer[0x2C], 0);
+    EXPECT_EQ(game.keybuffer[0x2C], 0) << "a tap inside a delay was seen";
     EXPECT_EQ(game.keybuffer[scan::space], 1);
     EXPECT_FALSE(t.machine.keyboard.has_pending());
 }

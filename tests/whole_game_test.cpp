@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game_run.h"
 #include "screen_checks.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
@@ -14,38 +15,6 @@
 // files it leaves, with keys held and pressed where nobody planned them.
 
 namespace {
-
-// The program in `dir` with a key script, stopped at `until` (or ended by itself).
-struct GameRun {
-    GameRun(const ScratchDirectory& dir, const std::string& keys, double until,
-            const std::vector<double>& shots = {})
-        : t([&] {
-              platform::VirtualSetup setup = setup_with_keys(keys, until);
-              setup.machine.current_directory = dir.path();
-              for (const double at : shots)
-                  setup.screenshots.push_back({seconds(at), {}});
-              return setup;
-          }()) {
-        status = t.run(korvanex_main);
-        lines = t.trace_lines();
-    }
-
-    // The screen at the k-th of the times asked for.
-    platform::Picture shot(std::size_t k) const {
-        return picture_of(t.machine.screenshots().at(k).second);
-    }
-
-    // The time of the first trace line from `from` on that holds `text`, or -1.
-    double when(const std::string& text, double from = 0) const {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos && time_of(line) >= from) return time_of(line);
-        return -1;
-    }
-
-    TestMachine t;
-    std::optional<int> status;
-    std::vector<std::string> lines;
-};
 
 // Where a filled circle of radius 10 around (cx, cy) is not in `inside`, or the ring just
 // outside it not in `outside`; "" when both hold.

@@ -12,14 +12,6 @@ bool KeyboardController::has_pending() const {
     return !pending_.empty();
 }
 
-std::optional<std::uint8_t> KeyboardController::next_key_byte() const {
-    std::lock_guard guard(pending_lock_);
-    if (pending_.empty()) return std::nullopt;
-    const std::uint8_t first = pending_.front();
-    const bool prefix = first == 0xE0 || first == 0xE1;
-    return prefix && pending_.size() > 1 ? pending_[1] : first;
-}
-
 bool KeyboardController::latch_next() {
     std::lock_guard guard(pending_lock_);
     if (pending_.empty()) return false;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 
 namespace platform {
 
@@ -21,9 +20,6 @@ class KeyboardController {
     // The hardware side: a byte sent by the keyboard. Safe to call from another thread.
     void receive(std::uint8_t byte);
     bool has_pending() const;
-    // The next waiting byte that names a key: the first one, or the one after its prefix
-    // (0xE0, 0xE1). Nothing when no byte waits.
-    std::optional<std::uint8_t> next_key_byte() const;
     // Takes the oldest waiting byte into the data port; false when none waits.
     bool latch_next();
 

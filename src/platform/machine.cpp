@@ -93,17 +93,8 @@ std::int64_t Machine::read_calendar() {
 }
 
 bool Machine::deliver_next_key_byte() {
-    const std::optional<std::uint8_t> key = keyboard.next_key_byte();
-    if (!key) return false;
-    const std::size_t entry = *key & 0x7F;
-    if (*key >= 0x80 && unread_press_[entry] && points_ - pressed_at_[entry] < longest_release_hold)
-        return false;  // this byte, and every one after it, waits
     if (!keyboard.latch_next()) return false;
     const std::uint8_t byte = keyboard.data_port();
-    if (byte == *key) {
-        unread_press_[entry] = byte < 0x80;
-        pressed_at_[entry] = points_;
-    }
     held_[byte & 0x7F] = byte < 0x80;
     note_activity();
     if (tap_) tap_->key_delivered(*this, byte);
@@ -125,7 +116,6 @@ void Machine::deliver_keyboard_interrupts_after(std::int64_t delay_nanoseconds) 
 }
 
 void Machine::note_key_read(int scan_code) {
-    unread_press_[static_cast<std::size_t>(scan_code) & 0x7F] = false;
     key_reads_.add_value(static_cast<std::uint64_t>(scan_code));
 }
 

@@ -82,16 +82,12 @@ class Machine {
     // at one moment the first always reaches the key table a read before the second.
     void deliver_keyboard_interrupt();
     // At the end of a delay that lasted: every byte that came during it, one interrupt each,
-    // as the PC would have taken them all by then (a delay of no length is a poll point).
+    // as the PC would have taken them all by then (a delay of no length is a poll point). A
+    // press and its release that both came during the delay leave no trace in the key table.
     void deliver_keyboard_interrupts_after(std::int64_t delay_nanoseconds);
-    // For either: a key's release waits while its press has not been read from the key table
-    // (for at most `longest_release_hold` poll points), and every byte after it waits with it,
-    // so that every press is seen by a read of its own entry, however short the tap and
-    // however late the program came to look.
 
     // The program has read the key table's entry for this scan code.
     void note_key_read(int scan_code);
-    static constexpr std::uint64_t longest_release_hold = 64;
     std::uint8_t* allocate(std::size_t bytes);
 
     const MachineSetup setup;
@@ -133,7 +129,7 @@ class Machine {
   private:
     static constexpr int idle_polls_before_waiting = 16;
 
-    // Delivers the controller's next byte unless none waits or it is a release that waits.
+    // Delivers the controller's oldest waiting byte; false when none waits.
     bool deliver_next_key_byte();
 
     RunTap* tap_ = nullptr;
@@ -144,10 +140,8 @@ class Machine {
     std::uint64_t screen_version_seen_ = 0;
     int idle_polls_ = 0;
     std::uint64_t points_ = 0;  // poll points passed, the same count on every machine
-    std::bitset<128> unread_press_;
-    std::array<std::uint64_t, 128> pressed_at_{};
-    std::bitset<128> held_;  // by the bytes delivered: pressed and not yet released
-    Digest key_reads_;       // the entries read since the last poll signature
+    std::bitset<128> held_;     // by the bytes delivered: pressed and not yet released
+    Digest key_reads_;          // the entries read since the last poll signature
     std::uint64_t activity_signed_ = 0;
     bool calendar_read_ = false;
 };
