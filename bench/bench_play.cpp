@@ -6,13 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "display/frame_buffer.h"
-#include "display/screens.h"
-#include "display/sprites.h"
-#include "input/keyboard.h"
 #include "platform/runtime.h"
 #include "play/peligame.h"
-#include "play/wave_setup.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 double processor_seconds() {
@@ -23,18 +19,7 @@ double processor_seconds() {
 }
 
 void set_up_wave(std::int32_t wave) {
-    game.buf = platform::allocate_conventional(frame_buffer_size);
-    setkeyhandler();
-    enter_play_screen();
-    game.alienwave = wave;
-    game.nopee = 400;
-    game.aani = 1;
-    game.mika_musa = 1;
-    const char* aliens[] = {"alien.dat",  "alien2.dat", "alien3.dat",
-                            "alien4.dat", "alien5.dat", "alien6.dat"};
-    for (std::int32_t slot = 2; slot <= 7; ++slot)
-        sprite_read(aliens[slot - 2], slot);
-    wave_setup();
+    set_up_one_wave({.code = wave, .speed = 400, .effects = 1, .pictures = true});
 }
 
 void frame_loop() {

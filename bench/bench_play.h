@@ -8,8 +8,8 @@
 // User and system time of the whole process so far, in seconds.
 double processor_seconds();
 
-// A wave set up on the play screen with every alien's picture, at the default speed, the sound
-// effects and the music off.
+// A wave set up on the play screen with the ship's and every alien's picture, at the default
+// speed, with the sound effects on and the music off.
 void set_up_wave(std::int32_t wave);
 
 // Play itself at the default speed: wave 1 with its stars, aliens and shots; the armor is

@@ -11,6 +11,7 @@
 #include "play/play_rules.h"
 #include "play/wave_setup.h"
 #include "shell/korvanex.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -41,14 +42,7 @@ void play_frames(benchmark::State& state) {
     game = GameState{};
     std::int64_t shots = 0;
     machine.run([&] {
-        game.buf = platform::allocate_conventional(frame_buffer_size);
-        setkeyhandler();
-        enter_play_screen();
-        game.alienwave = 97;  // ten fast shooters
-        game.nopee = 0;
-        game.mika_musa = 1;
-        game.aani = 1;
-        wave_setup();
+        set_up_one_wave({.code = 97, .speed = 0, .effects = 1});  // ten fast shooters
         for (auto _ : state) {
             game.enu = 5;  // the ship never falls, so the frames go on
             play_frame();

@@ -3,6 +3,7 @@
 #include "display/sprites.h"
 #include "menu/help_pages.h"
 #include "menu_screen_run.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(HelpPages, EnterHeldRunsThroughEveryPageWithoutItsWaitElement) {
     ASSERT_GE(ended, 0) << "the pages did not end";
     // Nine delays of 5 x nopee, and the microseconds of one key read a page.
     EXPECT_GE(ended - started, seconds(9 * page_delay));
-    EXPECT_LE(ended - started, seconds(9 * page_delay) + 100'000);
+    EXPECT_LE(ended - started, seconds(9 * page_delay) + platform::delay_unit_nanoseconds);
     for (int page = 0; page < 9; ++page) {
         SCOPED_TRACE(testing::Message() << "page " << page + 1);
         const platform::Picture p = shot(static_cast<std::size_t>(page));

@@ -5,6 +5,7 @@
 #include "menu/intro.h"
 #include "menu/logo_screen.h"
 #include "menu_screen_run.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(Intro, EachStageShowsItsPicturesInTheirPlacesAndColours) {
     const std::vector<double> times = {0.4, 0.8 + 0.04 * 10 + 0.02, 3.39, 3.6, 4.8, 6.4, 6.9,
                                        7.5, 7.8 + 0.02 * 5 + 0.01};
     run(alkudemo, 400, "", 10, times);
-    ASSERT_EQ(ended - started, std::int64_t{84'400} * 100'000);
+    ASSERT_EQ(ended - started, std::int64_t{84'400} * platform::delay_unit_nanoseconds);
 
     const platform::Picture start = shot(0);
     EXPECT_EQ(picture_mismatch(start, 145, 30, game.sprite4, 10, 10, 2, black), "");
@@ -117,7 +118,8 @@ TEST_F(Intro, LastsItsDelaysAtEverySpeedAndTheWipeWaitsNothingAtSpeedOne) {
         {400, 195 * 400 + 32 * 200}, {7, 195 * 7 + 32 * 3}, {1, 195}};
     for (const auto& [speed, units] : speeds) {
         run(alkudemo, speed, "", 100);
-        EXPECT_EQ(ended - started, units * 100'000) << "at the speed " << speed;
+        EXPECT_EQ(ended - started, units * platform::delay_unit_nanoseconds)
+            << "at the speed " << speed;
         EXPECT_EQ(box_mismatch(screen(), 0, 0, 319, 199, black), "") << "at the speed " << speed;
     }
 }

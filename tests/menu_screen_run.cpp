@@ -3,6 +3,7 @@
 #include "display/screens.h"
 #include "display/sprites.h"
 #include "input/keyboard.h"
+#include "shell/start_up.h"
 
 void MenuScreenRun::run(void (*routine)(), std::int32_t speed, const std::string& keys,
                         double until, const std::vector<double>& times,
@@ -15,10 +16,7 @@ void MenuScreenRun::run(void (*routine)(), std::int32_t speed, const std::string
     machine->run([&] {
         setkeyhandler();
         enter_menu_screen();
-        const char* files[] = {"alus.dat",   "alien.dat",  "alien2.dat", "alien3.dat",
-                               "alien4.dat", "alien5.dat", "alien6.dat"};
-        for (int slot = 1; slot <= 7; ++slot)
-            sprite_read(files[slot - 1], slot);
+        read_play_pictures();
         game.nopee = speed;
         if (before) before();
         started = platform::machine().now();

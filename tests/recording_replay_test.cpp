@@ -12,6 +12,7 @@
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
 #include "shell/korvanex.h"
+#include "shell/start_up.h"
 #include "test_machine.h"
 
 namespace {

@@ -6,12 +6,10 @@
 #include <sstream>
 
 #include "display/frame_buffer.h"
-#include "display/screens.h"
-#include "input/keyboard.h"
 #include "platform/recording/digest.h"
 #include "platform/recording/recorded_files.h"
-#include "play/peligame.h"
 #include "shell/korvanex.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -64,11 +62,6 @@ std::vector<ByteRange> plain_value_ranges() {
 
 }  // namespace
 
-const std::vector<std::string>& state_file_names() {
-    static const std::vector<std::string> names = {"speed.spa", "korvanex.snd", "korvanex.sav"};
-    return names;
-}
-
 std::uint64_t game_state_digest() {
     static const std::vector<ByteRange> ranges = plain_value_ranges();
     platform::Digest digest;
@@ -106,18 +99,6 @@ std::string data_files_warning(const platform::Recording& recording,
         names += (names.empty() ? "" : ", ") + name;
     return "the data files differ from the recorded run's (" + names +
            "): the replay may go out of step";
-}
-
-void play_one_wave(std::int32_t code, std::int8_t difficulty) {
-    setkeyhandler();
-    game.buf = platform::allocate_conventional(frame_buffer_size);
-    platform::srand(static_cast<unsigned>(platform::time()));
-    game.hardnes = difficulty;
-    game.alienwave = code;
-    game.nopee = 1;
-    game.mika_musa = 1;
-    enter_play_screen();
-    peligame();
 }
 
 std::string one_wave_program(std::int32_t code, std::int8_t difficulty) {

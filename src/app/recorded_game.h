@@ -10,9 +10,6 @@
 
 #include "platform/recording/recording.h"
 
-// The files the game keeps in its current directory between runs.
-const std::vector<std::string>& state_file_names();
-
 // A digest of the whole of `game`: every plain value in it and the frame buffer's contents;
 // for the pointers and the file handle, only what they mean (set or not, open or not), never
 // an address, so that two machines, or two builds, agree.
@@ -28,9 +25,7 @@ platform::Recording recording_start(platform::RecordedMachine machine, std::int6
 std::string data_files_warning(const platform::Recording& recording,
                                const std::filesystem::path& data_directory);
 
-// One wave from its set-up, as the playtesting bot plays it: the random numbers seeded from
-// the clock, one delay unit a frame.
-void play_one_wave(std::int32_t code, std::int8_t difficulty);
+// The program of a recording of `play_one_wave`.
 std::string one_wave_program(std::int32_t code, std::int8_t difficulty);
 
 // The program a recording ran; throws platform::RecordingError for one this build cannot run.

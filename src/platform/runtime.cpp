@@ -13,7 +13,6 @@ constexpr std::uint16_t keyboard_data_port = 0x60;
 constexpr std::uint16_t interrupt_controller_port = 0x20;
 constexpr std::uint8_t end_of_interrupt = 0x20;
 constexpr std::uint32_t video_memory = 0xA0000;
-constexpr std::int64_t nanoseconds_per_unit = 100'000;
 constexpr std::int32_t divisor_dividend = 1193046;
 }  // namespace
 
@@ -54,7 +53,7 @@ void key_table_read(int scan_code) {
 
 void delay_units(std::int32_t units) {
     if (units <= 0) return;
-    machine().delay_point(units * nanoseconds_per_unit);
+    machine().delay_point(units * delay_unit_nanoseconds);
 }
 
 void sound(std::int32_t hz) {

@@ -24,9 +24,11 @@ InterruptVector wrap_interrupt_routine(InterruptRoutine routine);
 
 // Every read of the key table starts here: pending keyboard interrupts run, the clock moves.
 void poll();
-// And ends here, naming the entry read: a key's release waits until its press has been read.
+// And ends here, naming the entry read.
 void key_table_read(int scan_code);
-// Busy-waits the given number of 100-microsecond units; nothing for 0 or less.
+// The length of the game's delay unit: 100 microseconds.
+inline constexpr std::int64_t delay_unit_nanoseconds = 100'000;
+// Busy-waits the given number of delay units; nothing for 0 or less.
 void delay_units(std::int32_t units);
 
 // The speaker's tone: 0 silences it, anything else programs timer channel 2 with the divisor

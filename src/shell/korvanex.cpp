@@ -15,6 +15,7 @@
 #include "platform/runtime.h"
 #include "play/peligame.h"
 #include "shell/data_check.h"
+#include "shell/start_up.h"
 #include "sound/music.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
@@ -27,13 +28,10 @@ constexpr std::int8_t practice = 4;
 constexpr std::int8_t next_wave = 1;
 constexpr std::int8_t load_saved_wave = 'L';
 
-// The files the game keeps from one run to the next, in the current directory.
-constexpr const char* state_files[] = {"speed.spa", "korvanex.snd", "korvanex.sav"};
-
 void start_up() {
     // What a run stopped in the middle of a write left behind.
-    for (const char* name : state_files)
-        platform::remove_stale_temporaries(name);
+    for (const std::string& name : state_file_names())
+        platform::remove_stale_temporaries(name.c_str());
     if (!data_files_complete()) platform::exit(1);
     setkeyhandler();
     game.buf = platform::allocate_conventional(frame_buffer_size);
@@ -47,13 +45,7 @@ void start_up() {
     game.nopee = saada_nopeus();
     platform::GrFilledBox(0, 0, 320, 200, 0);
     logo_screen();
-    sprite_read("alus.dat", 1);
-    sprite_read("alien.dat", 2);
-    sprite_read("alien2.dat", 3);
-    sprite_read("alien3.dat", 4);
-    sprite_read("alien4.dat", 5);
-    sprite_read("alien5.dat", 6);
-    sprite_read("alien6.dat", 7);
+    read_play_pictures();
     alkudemo();
     read_settings();
     lue_muza();

@@ -19,6 +19,7 @@
 #include "play/peligame.h"
 #include "play/play_rules.h"
 #include "play/wave_setup.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace playtest {

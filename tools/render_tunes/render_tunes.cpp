@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "make_data/tune_builder.h"
+#include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "platform/speaker_output.h"
 #include "platform/virtual/speaker_recording.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int sample_rate = platform::SpeakerOutput::sample_rate;
-constexpr std::int64_t frame_nanoseconds = 400 * 100'000;  // the delay: 400 units of 100 µs
+constexpr std::int64_t frame_nanoseconds = 400 * platform::delay_unit_nanoseconds;  // speed 400
 
 const char* const music_files[] = {"muspop.dat", "musarabi.dat", "muscurse.dat", "musgrazy.dat"};
 

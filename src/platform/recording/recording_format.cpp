@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> magic = {0x89, 'K', 'X', 'R', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t trailer_size = 8;
-constexpr std::uint64_t trailer_seed = 0x4B5852;     // "KXR"
-constexpr std::int64_t nanoseconds_per_unit = 1000;  // times are kept in microseconds
+constexpr std::uint64_t trailer_seed = 0x4B5852;            // "KXR"
+constexpr std::int64_t nanoseconds_per_microsecond = 1000;  // times are kept in microseconds
 
 class Writer {
   public:
@@ -63,7 +63,7 @@ std::int64_t time_sum(std::int64_t time, std::int64_t step) {
 }
 std::int64_t in_nanoseconds(std::int64_t units) {
     std::int64_t nanoseconds = 0;
-    if (__builtin_mul_overflow(units, nanoseconds_per_unit, &nanoseconds)) throw Damaged{};
+    if (__builtin_mul_overflow(units, nanoseconds_per_microsecond, &nanoseconds)) throw Damaged{};
     return nanoseconds;
 }
 
@@ -124,7 +124,7 @@ class Reader {
 };
 
 std::int64_t microseconds(std::int64_t nanoseconds) {
-    return nanoseconds / nanoseconds_per_unit;
+    return nanoseconds / nanoseconds_per_microsecond;
 }
 
 }  // namespace
