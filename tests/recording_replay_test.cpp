@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -211,6 +212,43 @@ TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
     EXPECT_EQ(kept.back(), recorder.recording()) << "the whole recording is kept at the end";
     for (const std::size_t i : {std::size_t{0}, kept.size() / 2, kept.size() - 2}) {
         EXPECT_LT(kept[i].end_point, recorder.recording().end_point);
+        const auto [outcome, message] = replay(kept[i]);
+        EXPECT_EQ(outcome, Replayer::Outcome::exact) << "kept at " << i << ": " << message;
+    }
+}
+
+TEST_F(Recordings, WhatIsKeptReachesWithinASecondOfEveryMomentOnEveryScreen) {
+    // Moves in the menu, which waits for a key between them; play; the pause, left with SPACE
+    // and then kept waiting until the run is stopped.
+    constexpr const char* keys =
+        "0.3 tap ENTER\n1.5 tap ENTER\n12.0 tap DOWN\n13.5 tap UP\n15.0 tap SPACE\n"
+        "17.0 tap ESC\n19.5 tap SPACE\n21.0 tap ESC\n";
+    platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
+                                                1'000'000'000, player.path(), data_directory),
+                                game_state_digest);
+    std::vector<Recording> kept;
+    recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
+    platform::VirtualSetup setup = in_directory(player.path(), data_directory);
+    setup.keys = platform::parse_key_script(keys);
+    setup.until = 24'000'000'000;
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run(korvanex_main);
+
+    // Each key is kept within a second of its coming (and a frame, when it came in a delay).
+    const Recording& whole = recorder.recording();
+    ASSERT_EQ(whole.keys.size(), 20u);  // UP and DOWN with their prefix
+    for (std::size_t k = 0; k < whole.keys.size(); ++k) {
+        const auto first = std::find_if(kept.begin(), kept.end(),
+                                        [&](const Recording& r) { return r.keys.size() > k; });
+        ASSERT_NE(first, kept.end());
+        EXPECT_LE(first->end_time - whole.keys[k].time, 1'050'000'000) << "key " << k;
+    }
+    // The pause that waits at the end had everything kept before the stop.
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept[kept.size() - 2].keys, whole.keys) << "the last wait was not kept";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
         const auto [outcome, message] = replay(kept[i]);
         EXPECT_EQ(outcome, Replayer::Outcome::exact) << "kept at " << i << ": " << message;
     }

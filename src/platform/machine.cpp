@@ -130,7 +130,9 @@ bool Machine::spinning_idle() {
         return false;
     }
     if (idle_polls_ < idle_polls_before_waiting) ++idle_polls_;
-    return idle_polls_ >= idle_polls_before_waiting;
+    if (idle_polls_ < idle_polls_before_waiting) return false;
+    if (tap_) tap_->waiting_for_key(*this);
+    return true;
 }
 
 std::optional<std::uint64_t> Machine::poll_signature() {

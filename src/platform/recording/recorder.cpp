@@ -27,22 +27,32 @@ std::int64_t Recorder::before_point(Machine& machine, PointKind kind, std::int64
     point_kind_ = kind;
     point_began_ = machine.now();
     if (kind != PointKind::delay) return nanoseconds;
-    if (++frames_ % recording_.checkpoint_interval != 0) return nanoseconds;
-    const Checkpoint checkpoint = take_checkpoint(machine, state_);
-    recording_.checkpoints.push_back(checkpoint);
-    const std::int64_t now = machine.now();
-    if (keep_ && now - kept_at_ >= keeping_interval) {
-        kept_at_ = now;
-        // The run so far, as if it had stopped here.
-        Recording so_far = recording_;
-        so_far.end_point = points_;
-        so_far.end_frames = frames_;
-        so_far.end_time = now;
-        so_far.end = RunEnd::stopped;
-        so_far.final_checkpoint = checkpoint;
-        keep_(so_far);
-    }
+    unkept_ = true;
+    if (++frames_ % recording_.checkpoint_interval == 0)
+        recording_.checkpoints.push_back(take_checkpoint(machine, state_));
     return nanoseconds;
+}
+
+void Recorder::after_point(Machine& machine, PointKind /*kind*/) {
+    if (unkept_ && machine.now() - kept_at_ >= keeping_interval) keep_so_far(machine);
+}
+
+void Recorder::waiting_for_key(Machine& machine) {
+    if (unkept_) keep_so_far(machine);
+}
+
+void Recorder::keep_so_far(Machine& machine) {
+    kept_at_ = machine.now();
+    unkept_ = false;
+    if (!keep_) return;
+    // A replay of it runs this point to its end and stops there, as a stopped run does.
+    Recording so_far = recording_;
+    so_far.end_point = points_;
+    so_far.end_frames = frames_;
+    so_far.end_time = kept_at_;
+    so_far.end = RunEnd::stopped;
+    so_far.final_checkpoint = take_checkpoint(machine, state_);
+    keep_(so_far);
 }
 
 void Recorder::key_delivered(Machine& machine, std::uint8_t byte) {
@@ -50,12 +60,14 @@ void Recorder::key_delivered(Machine& machine, std::uint8_t byte) {
     // the end of a delay is due when the delay begins, as the replay's own delay follows.
     const std::int64_t due = point_kind_ == PointKind::delay ? point_began_ : machine.now();
     recording_.keys.push_back({points_, byte, due});
+    unkept_ = true;
 }
 
 std::int64_t Recorder::clock_read(std::int64_t machine_seconds) {
     if (recording_.clock.empty() || recording_.clock.back().seconds != machine_seconds)
         recording_.clock.push_back({machine_seconds, 0});
     ++recording_.clock.back().count;
+    unkept_ = true;
     return machine_seconds;
 }
 

@@ -21,12 +21,16 @@ class Recorder : public RunTap {
     // data files. The rest the recorder fills in.
     Recorder(Recording start, StateDigest state);
 
-    // Called with the recording so far at a checkpoint, at most once a second of the machine's
-    // time, and with the whole recording at the end: a crash loses at most the last second.
+    // Called with the recording so far once a second of the machine's time has passed with
+    // something new (a key, a frame, a reading of the clock), at once when the program begins
+    // to wait for a key with something new, and with the whole recording at the end: a crash
+    // loses at most the last second, on every screen.
     void keep_while_recording(std::function<void(const Recording&)> keep);
     const Recording& recording() const { return recording_; }
 
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
+    void after_point(Machine& machine, PointKind kind) override;
+    void waiting_for_key(Machine& machine) override;
     void key_delivered(Machine& machine, std::uint8_t byte) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     void ended(Machine& machine, std::optional<int> status) override;
@@ -37,10 +41,14 @@ class Recorder : public RunTap {
   private:
     static constexpr std::int64_t keeping_interval = 1'000'000'000;
 
+    // Hands `keep_` the run so far, as if it had been stopped here.
+    void keep_so_far(Machine& machine);
+
     Recording recording_;
     StateDigest state_;
     std::function<void(const Recording&)> keep_;
     std::int64_t kept_at_ = 0;
+    bool unkept_ = false;  // something happened since the last keeping
     std::uint64_t points_ = 0;
     PointKind point_kind_ = PointKind::poll;
     std::int64_t point_began_ = 0;

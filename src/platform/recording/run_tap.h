@@ -25,6 +25,9 @@ class RunTap {
     virtual void key_delivered(Machine& /*machine*/, std::uint8_t /*byte*/) {}
     // The program reads the calendar time; returns what it sees.
     virtual std::int64_t clock_read(std::int64_t machine_seconds) { return machine_seconds; }
+    // The program waits for a key on a screen that changes nothing else: the machine is about
+    // to wait with it.
+    virtual void waiting_for_key(Machine& /*machine*/) {}
     // Whether the tap knows when the next key comes, so that the machine need not guess
     // from a spinning program that it waits for one.
     virtual bool knows_the_next_key() const { return false; }
