@@ -94,8 +94,42 @@ TEST(TuneBuilder, RefusesWhatTheSpeakerOrTheFileCannotCarryAndNamesTheLine) {
     }
 }
 
+TEST(TuneBuilder, WarnsOnceAboutEachPairOfAChordsTonesOutOfTuneAndBuildsAllTheSame) {
+    const std::pair<const char*, std::vector<const char*>> cases[] = {
+        {"[C2 E2 G2]:6", {}},
+        // 675.9 cents is 24.0 from a just fifth; 926.4 is 26.4 from a major sixth (900)
+        {"[v67 v99]:6", {}},
+        {"[v65 v111]:6",
+         {":2: v65 (65.0 Hz) and v111 (111.0 Hz) in one chord are 926.4 cents "
+          "apart, 26.4 from the nearest just or equal interval"}},
+        // the speaker's high tones: an A 57 cents flat of the C, an octave 28 cents wide, and
+        // the C under it that mends that octave
+        {"[v-19 v3]:6", {"v3 (267.2 Hz) and v-19 (434.7 Hz) in one chord are 842.6 cents apart"}},
+        {"[C3 C2 C3]:6", {"C2 (65.0 Hz) and C3 (132.1 Hz) in one chord are 1228.1 cents apart"}},
+        {"[C3 v66]:6", {}},
+        // each pair once, however often the chord is played; every line for itself
+        {"phrase p [v65 v111 v65]:3 end\n@p @p", {":2: v65 (65.0 Hz) and v111"}},
+        {"[v65 v111]:3\n[v65 v111]:3", {":2: v65 (65.0 Hz)", ":3: v65 (65.0 Hz)"}},
+        {"phrase q [B1 B2]:3 end\n@q @q+1",
+         {":2: B1 moved 1 semitones, played at line 3 (65.0 Hz) and B2 moved 1 semitones, "
+          "played at line 3 (132.1 Hz)"}},
+        // silence in a chord is no tone
+        {"[v0 v-19 v0]:6", {}},
+    };
+    for (const auto& [body, expected] : cases) {
+        TuneSource source;
+        const tunes::Tune tune = tunes::read_tune(source.write(body, 990));
+        EXPECT_EQ(tune.frames.size(), 996u) << body;
+        ASSERT_EQ(tune.warnings.size(), expected.size()) << "source \"" << body << "\"";
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NE(tune.warnings[i].find(expected[i]), std::string::npos)
+                << "source \"" << body << "\": expected \"" << expected[i] << "\", said \""
+                << tune.warnings[i] << "\"";
+    }
+}
+
 TEST(TuneBuilder, TheFileIsTurnedSoThatThePlayerStartsOnTheFirstFrame) {
-    tunes::Tune tune{"t.dat", std::vector<std::int8_t>(996, 0)};
+    tunes::Tune tune{"t.dat", std::vector<std::int8_t>(996, 0), {}};
     tune.frames[0] = 41;
     tune.frames[1] = -19;
     tune.frames[995] = 18;
@@ -131,6 +165,9 @@ TEST(TuneBuilder, EveryTuneIsAWholePassOfPlayableNotes) {
         EXPECT_GT(sounding, 996 / 2) << tune.file;
         std::set<int> tones(tune.frames.begin(), tune.frames.end());
         EXPECT_GE(tones.size(), 8u) << tune.file;
+        // and its chords are in tune
+        for (const std::string& warning : tune.warnings)
+            ADD_FAILURE() << warning;
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"musarabi.dat", "muscurse.dat", "musgrazy.dat",

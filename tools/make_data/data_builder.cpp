@@ -145,7 +145,8 @@ std::vector<Picture> read_pictures(const std::filesystem::path& assets) {
     return pictures;
 }
 
-std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesystem::path& assets) {
+std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesystem::path& assets,
+                                                            std::vector<std::string>* warnings) {
     std::map<std::string, std::vector<std::uint8_t>> files;
     for (const Picture& picture : read_pictures(assets)) {
         std::vector<std::uint8_t>& bytes = files[picture.file];
@@ -166,6 +167,7 @@ std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesyste
     for (const tunes::Tune& tune : tunes::read_tunes(assets)) {
         if (files.count(tune.file)) throw DataError("two sources make " + tune.file);
         files[tune.file] = tunes::encode(tune);
+        if (warnings) warnings->insert(warnings->end(), tune.warnings.begin(), tune.warnings.end());
     }
     return files;
 }

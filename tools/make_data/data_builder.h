@@ -40,5 +40,7 @@ std::vector<Picture> read_pictures(const std::filesystem::path& assets);
 
 // The tunes: see make_data/tune_builder.h.
 
-// Every data file by name, with its bytes.
-std::map<std::string, std::vector<std::uint8_t>> build_data(const std::filesystem::path& assets);
+// Every data file by name, with its bytes. What the sources hold that builds but deserves a look
+// (a chord out of tune) is added to `warnings` when it is given.
+std::map<std::string, std::vector<std::uint8_t>> build_data(
+    const std::filesystem::path& assets, std::vector<std::string>* warnings = nullptr);

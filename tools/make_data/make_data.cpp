@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        for (const auto& [name, bytes] : build_data(argv[1])) {
+        std::vector<std::string> warnings;
+        const auto files = build_data(argv[1], &warnings);
+        for (const std::string& warning : warnings)
+            std::cerr << "make_data: warning: " << warning << "\n";
+        for (const auto& [name, bytes] : files) {
             const std::filesystem::path path = std::filesystem::path(argv[2]) / name;
             std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -71,6 +71,7 @@ class Parser {
         Items body = items(false);
         State state;
         expand(body, state, 0, tune.frames);
+        tune.warnings = std::move(warnings_);
         if (tune.frames.size() != pass_frames)
             throw DataError(path_.string() + ": the tune is " + std::to_string(tune.frames.size()) +
                             " frames; a pass is " + std::to_string(pass_frames));
@@ -204,6 +205,13 @@ class Parser {
         return list;
     }
 
+    // What a pitch is called in messages: as written, and how it was moved.
+    static std::string written_as(const Pitch& pitch, const State& state) {
+        if (!pitch.named || state.transpose == 0) return pitch.text;
+        return pitch.text + " moved " + std::to_string(state.transpose) + " semitones" +
+               state.played_at;
+    }
+
     std::int8_t value_of(const Pitch& pitch, const State& state, int line) const {
         if (!pitch.named) {
             if (!storable(pitch.number)) fail(line, pitch.text + ": " + unstorable(pitch.number));
@@ -213,9 +221,7 @@ class Parser {
         const double hz = 440 * std::pow(2.0, (midi - 69) / 12.0);
         const int value = nearest_value(hz);
         const double off = cents(heard_frequency(value), hz);
-        std::string written = pitch.text;
-        if (state.transpose != 0)
-            written += " moved " + std::to_string(state.transpose) + " semitones" + state.played_at;
+        const std::string written = written_as(pitch, state);
         if (std::abs(off) > reach_cents) {
             std::ostringstream why;
             why.precision(1);
@@ -238,7 +244,29 @@ class Parser {
         return stored + " ends the text-mode read";
     }
 
-    void expand(const Items& list, State& state, int depth, std::vector<std::int8_t>& out) const {
+    // A warning for every two tones of a chord that are out of tune with each other, the lower
+    // named first, once for each line and pair however often the chord is played.
+    void check_tuning(const Item& chord, const std::vector<std::int8_t>& values,
+                      const State& state) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (std::size_t j = 0; j < values.size(); ++j) {
+                const double low = heard_frequency(values[i]), high = heard_frequency(values[j]);
+                if (low == 0 || !(low < high)) continue;
+                const double off = mistuning_cents(low, high);
+                if (off <= chord_tolerance_cents) continue;
+                std::ostringstream why;
+                why.precision(1);
+                why << std::fixed << path_.string() << ":" << chord.line << ": "
+                    << written_as(chord.pitches[i], state) << " (" << low << " Hz) and "
+                    << written_as(chord.pitches[j], state) << " (" << high
+                    << " Hz) in one chord are " << cents(high, low) << " cents apart, " << off
+                    << " from the nearest just or equal interval";
+                if (std::find(warnings_.begin(), warnings_.end(), why.str()) == warnings_.end())
+                    warnings_.push_back(why.str());
+            }
+    }
+
+    void expand(const Items& list, State& state, int depth, std::vector<std::int8_t>& out) {
         for (const Item& item : list) {
             if (out.size() > 4 * pass_frames) fail(item.line, "the tune runs far past a pass");
             switch (item.kind) {
@@ -262,6 +290,7 @@ class Parser {
                     std::vector<std::int8_t> cycle;
                     for (const Pitch& p : item.pitches)
                         cycle.push_back(value_of(p, state, item.line));
+                    check_tuning(item, cycle, state);
                     for (int f = 0; f < frames - state.gap; ++f)
                         out.push_back(cycle[static_cast<std::size_t>(f) % cycle.size()]);
                     out.insert(out.end(), static_cast<std::size_t>(state.gap), 0);
@@ -292,6 +321,7 @@ class Parser {
     std::vector<Word> words_;
     std::size_t at_ = 0;
     std::map<std::string, std::shared_ptr<Items>> phrases_;
+    std::vector<std::string> warnings_;
 };
 
 std::vector<Word> words_of(const std::filesystem::path& path) {
@@ -335,6 +365,19 @@ int nearest_value(double hz) {
                               std::abs(cents(heard_frequency(best), hz)))
             best = value;
     return best;
+}
+
+double mistuning_cents(double hz, double other_hz) {
+    static const double just[] = {1,         16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3,
+                                  45.0 / 32, 3.0 / 2,   8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8};
+    const double apart = std::fmod(std::abs(cents(hz, other_hz)), 1200);  // within an octave
+    double nearest = std::abs(apart - 100 * std::round(apart / 100));
+    for (const double ratio : just) {
+        const double interval = 1200 * std::log2(ratio);
+        nearest =
+            std::min({nearest, std::abs(apart - interval), std::abs(apart - interval - 1200)});
+    }
+    return nearest;
 }
 
 bool storable(int value) {

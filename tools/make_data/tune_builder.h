@@ -27,9 +27,18 @@ int nearest_value(double hz);
 // mark), 13 (dropped by the text-mode read) or 26 (the text-mode end).
 bool storable(int value);
 
+// How far, in cents, the interval between two tones lies from the nearest interval that is in
+// tune, in any octave: equal-tempered (a whole number of semitones) or just (1/1, 16/15, 9/8,
+// 6/5, 5/4, 4/3, 45/32, 3/2, 8/5, 5/3, 9/5, 15/8). The builder warns about a chord in which two
+// tones are more than `chord_tolerance_cents` from it.
+double mistuning_cents(double hz, double other_hz);
+constexpr double chord_tolerance_cents = 25;
+
 struct Tune {
     std::string file;
     std::vector<std::int8_t> frames;  // the pass, in the order it sounds
+    // What sounds out of tune, "path:line: why", once a line: the tune is built all the same.
+    std::vector<std::string> warnings;
 };
 
 // Reads one tune source; throws DataError with the line and the reason for any fault.
