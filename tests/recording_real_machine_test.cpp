@@ -28,40 +28,6 @@ using Clock = std::chrono::steady_clock;
 using platform::Recording;
 using platform::Replayer;
 
-struct TimedKey {
-    double seconds;  // real seconds from the window's opening
-    SDL_Scancode key;
-    bool down;
-};
-
-// Types the keys at their real times, then closes the window at `quit` seconds (if given).
-class Player {
-  public:
-    void play(std::uint32_t window, std::vector<TimedKey> keys, double quit) {
-        thread_ = std::thread([window, keys = std::move(keys), quit] {
-            const auto start = Clock::now();
-            const auto at = [&](double seconds) {
-                std::this_thread::sleep_until(
-                    start + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6)));
-            };
-            for (const TimedKey& key : keys) {
-                at(key.seconds);
-                push_key(key.key, key.down, window);
-            }
-            if (quit > 0) {
-                at(quit);
-                push_quit();
-            }
-        });
-    }
-    ~Player() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-  private:
-    std::thread thread_;
-};
-
 class RecordingsAcrossMachines : public ::testing::Test {
   protected:
     void SetUp() override {

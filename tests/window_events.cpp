@@ -37,3 +37,25 @@ bool Watchdog::fired() {
     std::lock_guard guard(lock_);
     return fired_;
 }
+
+void Player::play(std::uint32_t window, std::vector<TimedKey> keys, double quit) {
+    thread_ = std::thread([window, keys = std::move(keys), quit] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto at = [&](double seconds) {
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6)));
+        };
+        for (const TimedKey& key : keys) {
+            at(key.seconds);
+            push_key(key.key, key.down, window);
+        }
+        if (quit > 0) {
+            at(quit);
+            push_quit();
+        }
+    });
+}
+
+Player::~Player() {
+    if (thread_.joinable()) thread_.join();
+}

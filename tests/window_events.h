@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 void push_key(SDL_Scancode key, bool down, std::uint32_t window);
 // The window's close button.
@@ -31,5 +32,22 @@ class Watchdog {
     std::condition_variable woken_;
     bool done_ = false;
     bool fired_ = false;
+    std::thread thread_;
+};
+
+struct TimedKey {
+    double seconds;  // real seconds from the window's opening
+    SDL_Scancode key;
+    bool down;
+};
+
+// Types the keys at their real times, as a player would, then closes the window at `quit`
+// seconds (if given).
+class Player {
+  public:
+    void play(std::uint32_t window, std::vector<TimedKey> keys, double quit);
+    ~Player();
+
+  private:
     std::thread thread_;
 };
