@@ -57,6 +57,29 @@ class Recordings : public ::testing::Test {
         return file;
     }
 
+    // The whole game played with the keys in the player's directory until then, recorded,
+    // with every recording the recorder kept along the way.
+    struct KeptRun {
+        Recording whole;
+        std::vector<Recording> kept;
+    };
+    KeptRun record_keeping(const char* keys, double until) {
+        platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
+                                                    1'000'000'000, player.path(), data_directory),
+                                    game_state_digest);
+        KeptRun run;
+        recorder.keep_while_recording([&](const Recording& r) { run.kept.push_back(r); });
+        platform::VirtualSetup setup = in_directory(player.path(), data_directory);
+        setup.keys = platform::parse_key_script(keys);
+        setup.until = seconds(until);
+        platform::VirtualMachine machine(std::move(setup));
+        machine.attach_tap(&recorder);
+        game = GameState{};
+        machine.run(korvanex_main);
+        run.whole = recorder.recording();
+        return run;
+    }
+
     // Replays a recording on a fresh virtual machine: the replay's outcome and message.
     static std::pair<Replayer::Outcome, std::string> replay(Recording recording) {
         platform::VirtualSetup setup = in_directory(".", data_directory);
@@ -195,23 +218,12 @@ TEST_F(Recordings, OtherDataFilesAreWarnedOfAndTheReplayGoesOutOfStep) {
 }
 
 TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
-    platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
-                                                1'000'000'000, player.path(), data_directory),
-                                game_state_digest);
-    std::vector<Recording> kept;
-    recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
-    platform::VirtualSetup setup = in_directory(player.path(), data_directory);
-    setup.keys = platform::parse_key_script(play_keys);
-    setup.until = 26'000'000'000;
-    platform::VirtualMachine machine(std::move(setup));
-    machine.attach_tap(&recorder);
-    game = GameState{};
-    machine.run(korvanex_main);
-
+    const KeptRun run = record_keeping(play_keys, 26);
+    const std::vector<Recording>& kept = run.kept;
     ASSERT_GE(kept.size(), 10u) << "a recording is kept about once a second";
-    EXPECT_EQ(kept.back(), recorder.recording()) << "the whole recording is kept at the end";
+    EXPECT_EQ(kept.back(), run.whole) << "the whole recording is kept at the end";
     for (const std::size_t i : {std::size_t{0}, kept.size() / 2, kept.size() - 2}) {
-        EXPECT_LT(kept[i].end_point, recorder.recording().end_point);
+        EXPECT_LT(kept[i].end_point, run.whole.end_point);
         const auto [outcome, message] = replay(kept[i]);
         EXPECT_EQ(outcome, Replayer::Outcome::exact) << "kept at " << i << ": " << message;
     }
@@ -223,21 +235,11 @@ TEST_F(Recordings, WhatIsKeptReachesWithinASecondOfEveryMomentOnEveryScreen) {
     constexpr const char* keys =
         "0.3 tap ENTER\n1.5 tap ENTER\n12.0 tap DOWN\n13.5 tap UP\n15.0 tap SPACE\n"
         "17.0 tap ESC\n19.5 tap SPACE\n21.0 tap ESC\n";
-    platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
-                                                1'000'000'000, player.path(), data_directory),
-                                game_state_digest);
-    std::vector<Recording> kept;
-    recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
-    platform::VirtualSetup setup = in_directory(player.path(), data_directory);
-    setup.keys = platform::parse_key_script(keys);
-    setup.until = 24'000'000'000;
-    platform::VirtualMachine machine(std::move(setup));
-    machine.attach_tap(&recorder);
-    game = GameState{};
-    machine.run(korvanex_main);
+    const KeptRun run = record_keeping(keys, 24);
+    const std::vector<Recording>& kept = run.kept;
 
     // Each key is kept within a second of its coming (and a frame, when it came in a delay).
-    const Recording& whole = recorder.recording();
+    const Recording& whole = run.whole;
     ASSERT_EQ(whole.keys.size(), 20u);  // UP and DOWN with their prefix
     for (std::size_t k = 0; k < whole.keys.size(); ++k) {
         const auto first = std::find_if(kept.begin(), kept.end(),
