@@ -33,16 +33,17 @@ TEST_F(InPlayKeys, F1AndEscHeldTogetherShowTheHelpThenThePause) {
     EXPECT_EQ(console_texts(t),
               (Texts{help_first, help_second, paused, "Current alienwave: 1 / 52", pause_choices}));
     // The help leaves the speaker alone; the pause silences it once its text is up.
-    const auto lines = t.trace_lines();
-    const auto tone = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find("\"tone\"") != std::string::npos;
+    const auto& events = t.trace_events;
+    const auto tone = std::find_if(events.begin(), events.end(), [](const auto& e) {
+        return e.kind == platform::TraceEvent::Kind::tone;
     });
-    const auto pause = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find("GAME PAUSED") != std::string::npos;
+    const auto pause = std::find_if(events.begin(), events.end(), [](const auto& e) {
+        return e.text.find("GAME PAUSED") != std::string::npos;
     });
     EXPECT_EQ(tones(t), std::vector<int>{0});
     EXPECT_LT(tone, pause) << "the pause silences the speaker before its text";
-    EXPECT_GT(field(*tone, "t"), 1.0) << "the help touched the speaker";
+    ASSERT_NE(tone, events.end());
+    EXPECT_GT(tone->seconds(), 1.0) << "the help touched the speaker";
     EXPECT_EQ(game.gamestate, 1) << "SPACE goes on playing";
     EXPECT_EQ(game.monta, 10);
     EXPECT_NEAR(seconds_now(t), 2.0, 0.01) << "the pause waited for SPACE";
@@ -57,7 +58,8 @@ TEST_F(InPlayKeys, EveryKeyIsTestedInAFrameWhateverTheOnesBeforeDid) {
     EXPECT_EQ(console_texts(t), (Texts{help_first, help_second, paused, "Current alienwave: 1 / 52",
                                        pause_choices, save_question}));
     EXPECT_EQ(game.gamestate, 'L') << "the load key overrides the pause's exit";
-    EXPECT_EQ(events(t, "mode").size(), 3u) << "the speed screen and back to play";
+    EXPECT_EQ(events(t, platform::TraceEvent::Kind::mode).size(), 3u)
+        << "the speed screen and back to play";
     EXPECT_EQ(read("speed.spa").size(), 400u);
 }
 
@@ -192,10 +194,9 @@ TEST_F(InPlayKeys, F5SetsTheSpeedOnTheMenuScreenAndRedrawsTheBorderAndField) {
     EXPECT_GT(game.nopee, 400);
     EXPECT_EQ(static_cast<std::size_t>(game.nopee), dashes.size());
     std::vector<std::string> modes;
-    for (const std::string& line : events(t, "mode"))
-        modes.push_back(line.substr(line.find("\"mode\":") + 7));
-    EXPECT_EQ(modes, (std::vector<std::string>{R"("text"})", R"("play"})", R"("menu"})",
-                                               R"("text"})", R"("play"})"}));
+    for (const platform::TraceEvent& event : events(t, platform::TraceEvent::Kind::mode))
+        modes.push_back(event.text);
+    EXPECT_EQ(modes, (std::vector<std::string>{"text", "play", "menu", "text", "play"}));
     EXPECT_EQ(tones(t).front(), 0) << "silenced before the speed screen";
     for (const auto& [x, y] : {std::pair{0, 0}, {319, 199}, {9, 100}, {311, 50}, {100, 195}})
         EXPECT_EQ(pixel(x, y), 1) << "border at " << x << ", " << y;

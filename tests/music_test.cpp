@@ -56,9 +56,9 @@ TEST_F(Music, TheEntrysSignedValueGoesToTheSpeakerAsItIs) {
             musiikit();
     });
     EXPECT_EQ(tones(machine), (std::vector<int>{-19, 18, 0, 127, -128}));
-    const auto lines = events(machine, "tone");
-    EXPECT_NEAR(field(lines[0], "freq"), 435, 1) << "the tone rule decides what -19 sounds";
-    EXPECT_NEAR(field(lines[1], "freq"), 1604, 1);
+    const auto played = events(machine, platform::TraceEvent::Kind::tone);
+    EXPECT_NEAR(played[0].frequency, 435, 1) << "the tone rule decides what -19 sounds";
+    EXPECT_NEAR(played[1].frequency, 1604, 1);
 }
 
 TEST_F(Music, EachChoiceLoadsItsFileAndAShortTuneLeavesTheOldTail) {
@@ -92,9 +92,9 @@ TEST_F(Music, TheTunePlaysWithEffectsOffAndEachNoteStopsAfterItsFrame) {
         play_frame();
         play_frame();
     });
-    const auto lines = events(machine, "tone");
+    const auto played = events(machine, platform::TraceEvent::Kind::tone);
     ASSERT_EQ(tones(machine), (std::vector<int>{100, 0, 0, 0}));
-    EXPECT_NEAR(field(lines[1], "t") - field(lines[0], "t"), 0.04, 1e-4)
+    EXPECT_NEAR(played[1].seconds() - played[0].seconds(), 0.04, 1e-4)
         << "the note sounds through the frame's delay";
     EXPECT_EQ(game.laske_musa, 2);
 }

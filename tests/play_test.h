@@ -66,52 +66,24 @@ class PlayTest : public InScratchDirectory {
     std::unique_ptr<TestMachine> keyed_machine;
 };
 
-// The trace's events of one kind ("console", "tone", "mode", "file"), one line each.
-inline std::vector<std::string> events(const TestMachine& t, const std::string& kind) {
-    std::vector<std::string> found;
-    for (const std::string& line : t.trace_lines())
-        if (line.find("\"ev\":\"" + kind + "\"") != std::string::npos) found.push_back(line);
-    return found;
-}
-
-// The value of a numeric field of a trace line ("t", "hz").
-inline double field(const std::string& line, const std::string& name) {
-    const std::size_t at = line.find("\"" + name + "\":");
-    return at == std::string::npos ? -1 : std::stod(line.substr(at + name.size() + 3));
+// The trace's events of one kind.
+inline std::vector<platform::TraceEvent> events(const TestMachine& t,
+                                                platform::TraceEvent::Kind kind) {
+    return events_of(t.trace_events, kind);
 }
 
 // Every text printed on the console, one a printf, as printed.
 inline std::vector<std::string> console_texts(const TestMachine& t) {
     std::vector<std::string> texts;
-    for (const std::string& line : events(t, "console")) {
-        std::string text;
-        for (std::size_t i = line.find("\"text\":\"") + 8; line[i] != '"'; ++i) {
-            if (line[i] != '\\') {
-                text += line[i];
-                continue;
-            }
-            const char escaped = line[++i];
-            if (escaped == 'n')
-                text += '\n';
-            else if (escaped == 'r')
-                text += '\r';
-            else if (escaped == 't')
-                text += '\t';
-            else if (escaped == 'u') {
-                text += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
-                i += 4;
-            } else
-                text += escaped;
-        }
-        texts.push_back(text);
-    }
+    for (const platform::TraceEvent& event : events(t, platform::TraceEvent::Kind::console))
+        texts.push_back(event.text);
     return texts;
 }
 
 // The frequencies passed to the speaker, in order.
 inline std::vector<int> tones(const TestMachine& t) {
     std::vector<int> hz;
-    for (const std::string& line : events(t, "tone"))
-        hz.push_back(static_cast<int>(field(line, "hz")));
+    for (const platform::TraceEvent& event : events(t, platform::TraceEvent::Kind::tone))
+        hz.push_back(event.hz);
     return hz;
 }

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "app/korvanex_recording.h"
 #include "app/real_game.h"
@@ -109,7 +108,6 @@ TEST(RecordingKill, AKilledRunLeavesARecordingThatReplaysToWithinASecondOfTheKil
         ASSERT_GT(child, 0);
 
         // Kill it once the file holds every key and reaches far enough past the last one.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::optional<Recording> recording;
         const auto far_enough = [&] {
             recording = kept(file);
@@ -118,8 +116,7 @@ TEST(RecordingKill, AKilledRunLeavesARecordingThatReplaysToWithinASecondOfTheKil
             const double end = static_cast<double>(recording->end_time) / 1e9;
             return end - last_key >= c.reach_past_the_last_key;
         };
-        while (!far_enough() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        poll_until(far_enough, std::chrono::seconds(60));
         ::kill(child, SIGKILL);
         EXPECT_EQ(wait_for_child(child, 20), -1) << c.where << ": the game ended by itself";
         ASSERT_TRUE(far_enough())

@@ -8,16 +8,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "app/korvanex_recording.h"
 #include "app/real_game.h"
 #include "app/recorded_game.h"
+#include "display/frame_buffer.h"
+#include "display/screens.h"
+#include "display/sprites.h"
 #include "environment_setting.h"
+#include "input/keyboard.h"
+#include "input/scan_codes.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
+#include "platform/runtime.h"
+#include "play/peligame.h"
+#include "play/wave_setup.h"
 #include "shell/korvanex.h"
 #include "test_machine.h"
 #include "window_events.h"
@@ -42,13 +51,14 @@ class RecordingsAcrossMachines : public ::testing::Test {
         return options;
     }
 
-    static std::pair<Replayer::Outcome, std::string> replay_headless(Recording recording) {
+    static std::pair<Replayer::Outcome, std::string> replay_headless(
+        Recording recording, const std::function<void()>& program = korvanex_main) {
         platform::ReplayDirectory directory(recording.state_files);
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
         Replayer replayer(std::move(recording), game_state_digest);
         machine.attach_tap(&replayer);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(program);
         return {replayer.outcome(), replayer.message()};
     }
 
@@ -81,48 +91,66 @@ TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
     EXPECT_EQ(with(nullptr, nullptr), "");
 }
 
+// A few seconds of play: the random numbers seeded from the calendar, as the game seeds them,
+// wave 48 at a frame every 40 ms with the calendar read every frame, until Z has gone down and
+// up again.
+void play_until_z_let_go() {
+    setkeyhandler();
+    game.buf = platform::allocate_conventional(frame_buffer_size);
+    platform::srand(static_cast<unsigned>(platform::time()));
+    const char* pictures[] = {"alus.dat",   "alien.dat",  "alien2.dat", "alien3.dat",
+                              "alien4.dat", "alien5.dat", "alien6.dat"};
+    for (std::int32_t slot = 1; slot <= 7; ++slot)
+        sprite_read(pictures[slot - 1], slot);
+    game.alienwave = 48;
+    game.nopee = 400;
+    game.mika_musa = 1;
+    enter_play_screen();
+    if (!wave_setup()) platform::exit(1);
+    bool z_pressed = false;
+    while (play_frame()) {
+        platform::time();
+        z_pressed = z_pressed || game.keybuffer[scan::z];
+        if (z_pressed && !game.keybuffer[scan::z]) platform::exit(0);
+    }
+    platform::exit(2);
+}
+
 TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpointEqual) {
-    platform::Recorder recorder(
-        recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
-                        player_directory.path(), data_directory),
-        game_state_digest);
+    Recording start = recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
+                                      player_directory.path(), data_directory);
+    start.checkpoint_interval = 1;  // every frame compared
+    platform::Recorder recorder(std::move(start), game_state_digest);
     RealGameOptions options = window_options();
+    options.program = play_until_z_let_go;
     options.tap = &recorder;
     Player player;
     options.started = [&](std::uint32_t window) {
-        // CTRL on the speed screen measures the speed (the clock read for five seconds and
-        // more); ENTER held across the logo's delay; SPACE chooses GAME after the intro; then
-        // play, with LEFT held across many frames, short taps and keys together.
+        // LEFT held across many frames, short taps, keys together, one press and release
+        // within a millisecond.
         player.play(window,
-                    {{0.23, SDL_SCANCODE_LCTRL, true},
-                     {0.41, SDL_SCANCODE_LCTRL, false},
-                     {6.9, SDL_SCANCODE_RETURN, true},
-                     {7.93, SDL_SCANCODE_RETURN, false},
-                     {17.0, SDL_SCANCODE_SPACE, true},  // held, should the intro run late
-                     {18.2, SDL_SCANCODE_SPACE, false},
-                     {18.31, SDL_SCANCODE_LEFT, true},
-                     {19.17, SDL_SCANCODE_LEFT, false},
-                     {19.503, SDL_SCANCODE_SPACE, true},
-                     {19.529, SDL_SCANCODE_SPACE, false},
-                     {19.91, SDL_SCANCODE_RIGHT, true},
-                     {20.07, SDL_SCANCODE_SPACE, true},
-                     {20.071, SDL_SCANCODE_SPACE, false},
-                     {20.64, SDL_SCANCODE_RIGHT, false},
-                     {20.8, SDL_SCANCODE_Z, true},
-                     {21.33, SDL_SCANCODE_Z, false}},
-                    21.77);
+                    {{0.31, SDL_SCANCODE_LEFT, true},
+                     {1.17, SDL_SCANCODE_LEFT, false},
+                     {1.503, SDL_SCANCODE_SPACE, true},
+                     {1.529, SDL_SCANCODE_SPACE, false},
+                     {1.91, SDL_SCANCODE_RIGHT, true},
+                     {2.07, SDL_SCANCODE_SPACE, true},
+                     {2.071, SDL_SCANCODE_SPACE, false},
+                     {2.64, SDL_SCANCODE_RIGHT, false},
+                     {2.8, SDL_SCANCODE_Z, true},
+                     {3.33, SDL_SCANCODE_Z, false}},
+                    0);
     };
     Watchdog watchdog(std::chrono::seconds(40));
-    EXPECT_EQ(run_real_game(options), 0);
+    EXPECT_EQ(run_real_game(options), 0) << "the wave ended before Z was let go";
     ASSERT_FALSE(watchdog.fired()) << "the run in the window did not end";
-    EXPECT_GE(game.alienwave, 48) << "play never began";
 
     const Recording& recording = recorder.recording();
     EXPECT_EQ(recording.machine, platform::RecordedMachine::real_machine);
-    EXPECT_GE(recording.clock.size(), 6u) << "the speed detection's seconds were not recorded";
-    EXPECT_EQ(recording.keys.size(), 20u) << "every make and break code, grey keys with E0";
-    EXPECT_GT(recording.checkpoints.size(), 1000u);
-    const auto [outcome, message] = replay_headless(recording);
+    EXPECT_GE(recording.clock.size(), 3u) << "the calendar's seconds were not recorded";
+    EXPECT_EQ(recording.keys.size(), 14u) << "every make and break code, grey keys with E0";
+    EXPECT_GE(recording.checkpoints.size(), 50u) << "fewer than 50 frames in 3.3 seconds";
+    const auto [outcome, message] = replay_headless(recording, play_until_z_let_go);
     EXPECT_EQ(outcome, Replayer::Outcome::exact) << message;
 }
 

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <regex>
+
+#include <nlohmann/json.hpp>
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -51,14 +52,16 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 namespace {
-platform::VirtualSetup with_trace(platform::VirtualSetup setup, std::ostream& trace) {
+platform::VirtualSetup with_trace(platform::VirtualSetup setup, std::ostream& trace,
+                                  std::vector<platform::TraceEvent>& events) {
     setup.trace = &trace;
+    setup.trace_events = &events;
     return setup;
 }
 }  // namespace
 
 TestMachine::TestMachine(platform::VirtualSetup setup)
-    : machine(with_trace(std::move(setup), trace)) {
+    : machine(with_trace(std::move(setup), trace, trace_events)) {
     game = GameState{};
 }
 
@@ -82,25 +85,31 @@ platform::VirtualSetup setup_with_keys(const std::string& key_script, double unt
     return setup;
 }
 
+// A line's JSON object; an empty one for a line that is not one.
+nlohmann::json parsed_line(const std::string& line) {
+    nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    return value.is_object() ? value : nlohmann::json::object();
+}
+
 std::vector<std::string> events_of(const std::vector<std::string>& lines, const std::string& ev) {
     std::vector<std::string> found;
     for (const std::string& line : lines)
-        if (line.find("\"ev\":\"" + ev + "\"") != std::string::npos) found.push_back(line);
+        if (parsed_line(line).value("ev", "") == ev) found.push_back(line);
     return found;
 }
 
 double time_of(const std::string& line) {
-    std::smatch match;
-    std::regex_search(line, match, std::regex(R"("t":([0-9.]+))"));
-    return std::stod(match[1]);
+    return parsed_line(line).value("t", -1.0);
 }
 
 Bytes bytes_of(const std::string& line) {
-    std::smatch match;
-    Bytes bytes;
-    if (!std::regex_search(line, match, std::regex(R"("bytes":\[([0-9,]*)\])"))) return bytes;
-    std::istringstream list(match[1]);
-    for (std::string number; std::getline(list, number, ',');)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(number)));
-    return bytes;
+    return parsed_line(line).value("bytes", Bytes{});
+}
+
+std::vector<platform::TraceEvent> events_of(const std::vector<platform::TraceEvent>& events,
+                                            platform::TraceEvent::Kind kind) {
+    std::vector<platform::TraceEvent> found;
+    for (const platform::TraceEvent& event : events)
+        if (event.kind == kind) found.push_back(event);
+    return found;
 }

@@ -42,6 +42,7 @@ struct TestMachine {
     std::vector<std::string> trace_lines() const;
 
     std::ostringstream trace;
+    std::vector<platform::TraceEvent> trace_events;  // the same, as they are
     platform::VirtualMachine machine;
 };
 
@@ -65,12 +66,15 @@ inline const std::filesystem::path data_directory = KORVANEX_TEST_DATA_DIR;
 // A machine whose program finds the game's data files, with a key script and a stop time.
 platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds);
 
-// The lines of a trace with one kind of event ("mode", "file", "console", ...).
+// The lines of a trace (the simulator's JSON) with one kind of event ("mode", "file", ...).
 std::vector<std::string> events_of(const std::vector<std::string>& lines, const std::string& ev);
 // A trace line's time, in seconds.
 double time_of(const std::string& line);
 // The bytes a trace line of a file write says were written.
 Bytes bytes_of(const std::string& line);
+// The events of one kind.
+std::vector<platform::TraceEvent> events_of(const std::vector<platform::TraceEvent>& events,
+                                            platform::TraceEvent::Kind kind);
 
 constexpr std::int64_t seconds(double s) {
     return static_cast<std::int64_t>(s * 1e9);

@@ -129,15 +129,15 @@ TEST_F(WaveEndings, TheFinalVictoryShowsItsPagesSweepsTheToneAndEarnsTheBonus) {
 
     // The tune's note (an empty table: silence) and the frame's silence, then the sweep 0..19,
     // two frames a step, and silence.
-    const auto tone_lines = events(t, "tone");
-    ASSERT_EQ(tone_lines.size(), 23u);
+    const auto played = events(t, platform::TraceEvent::Kind::tone);
+    ASSERT_EQ(played.size(), 23u);
     const double frame_end = 0.04, sweep_start = frame_end + 1.6;
     for (int f = 0; f < 20; ++f) {
-        const std::string& line = tone_lines[static_cast<std::size_t>(f + 2)];
-        EXPECT_EQ(field(line, "hz"), f) << line;
-        EXPECT_NEAR(field(line, "t"), sweep_start + 0.08 * f, 0.001) << line;
+        const platform::TraceEvent& tone = played[static_cast<std::size_t>(f + 2)];
+        EXPECT_EQ(tone.hz, f) << "step " << f;
+        EXPECT_NEAR(tone.seconds(), sweep_start + 0.08 * f, 0.001) << "step " << f;
     }
-    EXPECT_EQ(field(tone_lines.back(), "hz"), 0);
+    EXPECT_EQ(played.back().hz, 0);
 
     const auto& shots = t.machine.screenshots();
     ASSERT_EQ(shots.size(), 3u);
@@ -266,8 +266,8 @@ TEST_F(WaveEndings, AClearedWaveBeepsThirtyFramesOrWaitsAsLongInSilence) {
         EXPECT_EQ(tones(t), aani ? beeps : std::vector<int>{0}) << aani;
         EXPECT_NEAR(static_cast<double>(t.machine.now()) / 1e9, 30 * 0.04, 0.001) << aani;
         if (aani) {
-            const auto lines = events(t, "tone");
-            EXPECT_NEAR(field(lines[59], "t") - field(lines[1], "t"), 29 * 0.04, 0.001);
+            const auto played = events(t, platform::TraceEvent::Kind::tone);
+            EXPECT_NEAR(played[59].seconds() - played[1].seconds(), 29 * 0.04, 0.001);
         }
     }
 }

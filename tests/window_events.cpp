@@ -15,6 +15,15 @@ void push_quit() {
     SDL_PushEvent(&event);
 }
 
+bool poll_until(const std::function<bool()>& condition, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 Watchdog::Watchdog(std::chrono::seconds patience)
     : thread_([this, patience] {
           std::unique_lock lock(lock_);

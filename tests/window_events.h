@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +15,11 @@
 void push_key(SDL_Scancode key, bool down, std::uint32_t window);
 // The window's close button.
 void push_quit();
+
+// Whether `condition` came true within `patience`, looking every millisecond: for what no
+// callback tells, such as SDL's view of a pad.
+bool poll_until(const std::function<bool()>& condition,
+                std::chrono::seconds patience = std::chrono::seconds(30));
 
 // Closes the window if the run has not ended by itself in time, so that a lost key fails a
 // test instead of hanging it (a waiting screen sleeps until a key comes).

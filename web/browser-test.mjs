@@ -1,7 +1,8 @@
 // The web page in the system's headless Chromium against the simulator of the same tree:
 // `node browser-test.mjs` after scripts/build-web and the native build (build/korvanex-sim).
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {availableParallelism} from 'node:os';
+import {after, before, test as nodeTest} from 'node:test';
 
 import * as game from './game-page.mjs';
 import {storedFile, waitForStored} from './game-page.mjs';
@@ -47,6 +48,17 @@ async function differingPixels(page, shot, snapshot = null) {
   }
   for (const pixel of bars) differing.push(`the bar's pixel ${pixel} is not black`);
   return differing;
+}
+
+// Every test has a browser and a profile of its own, and so they run side by side, as many at
+// once as KORVANEX_BROWSERS says (by default one for each three processors); those that measure
+// the page's pace against the real clock (`alone: true`) run one at a time after the others, so
+// that no other browser's work is in what they measure. Each is declared here and run at the end.
+const browsersAtOnce =
+    Number(process.env.KORVANEX_BROWSERS) || Math.max(1, Math.floor(availableParallelism() / 3));
+const declared = [];
+function test(name, options, body) {
+  declared.push({name, options, body});
 }
 
 let server;
@@ -135,8 +147,8 @@ test('EXIT leaves its closing screen on the page', {timeout: 150000}, async () =
   });
 });
 
-test('a frame of play lasts as long as in the simulator, without drift', {timeout: 90000},
-     async () => {
+test('a frame of play lasts as long as in the simulator, without drift',
+     {timeout: 90000, alone: true}, async () => {
        const expected = simulate(['1 tap ENTER'], {until: 5});
        const period = expected.files['speed.spa'].length * 0.1;  // milliseconds
        await onNewProfile(async launch => {
@@ -159,7 +171,8 @@ test('a frame of play lasts as long as in the simulator, without drift', {timeou
        });
      });
 
-test('the speed detection finds what the simulator finds', {timeout: 90000}, async () => {
+test('the speed detection finds what the simulator finds', {timeout: 90000, alone: true},
+     async () => {
   await onNewProfile(async launch => {
     const browser = await launch();
     const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
@@ -456,7 +469,7 @@ async function assertTheSimulatorsGame(page, start, shotsAt = () => []) {
 const lateness = 10;  // milliseconds
 
 test('keys in play reach the game in the frame they were pressed in, as in the simulator',
-     {timeout: 120000}, async () => {
+     {timeout: 120000, alone: true}, async () => {
        await onNewProfile(async launch => {
          const {page, problems} = await launchQuickLoggedGame(launch);
          await startWith(page, ['Enter', 'Space']);  // the logo, GAME
@@ -668,3 +681,13 @@ test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept
          assertNoProblems(problems);
        });
      });
+
+// The tests declared above (and any declared below, as they all run once this file has been read).
+nodeTest(`side by side, ${browsersAtOnce} at once`, {concurrency: browsersAtOnce}, async t => {
+  await Promise.all(declared.filter(({options}) => !options.alone)
+                        .map(({name, options, body}) => t.test(name, options, body)));
+});
+nodeTest('one at a time', async t => {
+  for (const {name, options, body} of declared.filter(({options}) => options.alone))
+    await t.test(name, options, body);
+});

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,21 @@ class Trace {
     void begin(std::int64_t time, std::string_view event);
 
     std::ostream& out_;
+};
+
+// One event of the trace as it is, for whoever reads it without parsing the JSON lines (tests).
+struct TraceEvent {
+    enum class Kind { mode, tone, console, file_read, file_write, exit };
+    Kind kind = Kind::mode;
+    std::int64_t time = 0;              // virtual nanoseconds
+    std::string text;                   // the mode's name, the console's text, the file's name
+    int hz = 0;                         // what the program asked the speaker for
+    double frequency = 0;               // what the speaker sounds
+    std::vector<std::uint8_t> bytes{};  // written
+    bool done = true;                   // the file found, or written
+    int status = 0;                     // the exit's
+
+    double seconds() const { return static_cast<double>(time) / 1e9; }
 };
 
 std::string json_string(std::string_view text);

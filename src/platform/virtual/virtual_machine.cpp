@@ -108,31 +108,55 @@ void VirtualMachine::take_screenshots_before(std::int64_t time) {
     }
 }
 
+TraceEvent* VirtualMachine::new_trace_event(TraceEvent::Kind kind) {
+    if (!setup_.trace_events) return nullptr;
+    TraceEvent& event = setup_.trace_events->emplace_back();
+    event.kind = kind;
+    event.time = now_;
+    return &event;
+}
+
 void VirtualMachine::on_mode(ScreenMode mode) {
     if (trace_) trace_->mode(now_, mode_name(mode));
+    if (TraceEvent* event = new_trace_event(TraceEvent::Kind::mode)) event->text = mode_name(mode);
 }
 
 void VirtualMachine::on_tone(int hz, double frequency) {
     if (setup_.record_speaker) recording_.change(now_, frequency);
     if (trace_) trace_->tone(now_, hz, frequency);
+    if (TraceEvent* event = new_trace_event(TraceEvent::Kind::tone)) {
+        event->hz = hz;
+        event->frequency = frequency;
+    }
 }
 
 void VirtualMachine::on_console(std::string_view text) {
     if (trace_) trace_->console(now_, text);
+    if (TraceEvent* event = new_trace_event(TraceEvent::Kind::console)) event->text = text;
 }
 
 void VirtualMachine::on_file_read(std::string_view name, bool found) {
     if (trace_) trace_->file_read(now_, name, found);
+    if (TraceEvent* event = new_trace_event(TraceEvent::Kind::file_read)) {
+        event->text = name;
+        event->done = found;
+    }
 }
 
 void VirtualMachine::on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                                    bool written) {
     if (trace_) trace_->file_write(now_, name, bytes, written);
+    if (TraceEvent* event = new_trace_event(TraceEvent::Kind::file_write)) {
+        event->text = name;
+        event->bytes.assign(bytes.begin(), bytes.end());
+        event->done = written;
+    }
 }
 
 void VirtualMachine::on_exit(int status) {
     take_screenshots_before(now_ + 1);
     if (trace_) trace_->exit(now_, status);
+    if (TraceEvent* event = new_trace_event(TraceEvent::Kind::exit)) event->status = status;
 }
 
 }  // namespace platform

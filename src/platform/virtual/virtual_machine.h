@@ -42,6 +42,7 @@ struct VirtualSetup {
     std::optional<std::int64_t> until;  // stop the program at this virtual time
     std::vector<Screenshot> screenshots;
     std::ostream* trace = nullptr;
+    std::vector<TraceEvent>* trace_events = nullptr;  // the trace's events as they are
     bool record_speaker = false;
     // Off: every round of a repeating loop runs (for showing that passing over them changes
     // nothing).
@@ -82,6 +83,8 @@ class VirtualMachine : public Machine {
     void receive_scripted_bytes();
     std::int64_t next_wake_up() const;
     void pass_over_rounds(std::size_t round);
+    // A new event at the present time in the setup's trace_events; nullptr without them.
+    TraceEvent* new_trace_event(TraceEvent::Kind kind);
 
     VirtualSetup setup_;
     std::int64_t now_ = 0;

@@ -1,0 +1,160 @@
+// The window's sound: the PC speaker's square wave, played against sound devices of every pace.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/deadline_clock.h"
+#include "platform/game_pace.h"
+#include "platform/runtime.h"
+#include "platform/sdl/audio.h"
+#include "platform/speaker_output.h"
+#include "platform/square_wave_synth.h"
+#include "test_machine.h"
+
+namespace {
+
+// Where the synth's output is clearly sounding: more than half the level.
+std::pair<int, int> sounding_span(const std::vector<float>& samples) {
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(samples.size()); ++i)
+        if (std::abs(samples[static_cast<std::size_t>(i)]) > 0.5f) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    return {first, last};
+}
+
+TEST(RealSpeaker, AToneHeldForNSamplesSoundsForNSamples) {
+    for (const int held : {480, 1000, 1921}) {
+        platform::SquareWaveSynth synth(48000, 1.0f);
+        synth.change(1000, 440);
+        synth.change(1000 + held, 0);
+        std::vector<float> samples(4000);
+        synth.render(samples.data(), 1500);
+        synth.render(samples.data() + 1500, 2500);  // buffer sizes do not matter
+        const auto [first, last] = sounding_span(samples);
+        EXPECT_EQ(first, 1000) << "held " << held;
+        EXPECT_EQ(last, 1000 + held - 1) << "held " << held;
+        // Band-limited edges ring a little, but only within half a kernel of the tone.
+        for (int i = 0; i < 4000; ++i) {
+            if (i < 1000 - 8 || i > 1000 + held + 8) {
+                ASSERT_EQ(samples[static_cast<std::size_t>(i)], 0.0f) << "sample " << i;
+            }
+        }
+    }
+}
+
+TEST(RealSpeaker, UltrasonicTonesAndAClosedGateAreSilence) {
+    platform::SquareWaveSynth synth(48000, 1.0f);
+    synth.change(0, 30000);
+    std::vector<float> samples(2000);
+    synth.render(samples.data(), 2000);
+    EXPECT_EQ(sounding_span(samples).first, -1);
+
+    TestMachine t;
+    t.run([] { platform::sound(2'000'000); });  // a divisor of 0 counts 65536
+    EXPECT_NEAR(t.machine.speaker.frequency(), 1193182.0 / 65536, 1e-9);
+    t.run([] { platform::sound(0); });
+    EXPECT_EQ(t.machine.speaker.frequency(), 0.0);
+}
+
+// A minute of play against a sound device whose clock runs off the computer's: the game
+// wakes late at random, sounds a tone every other frame, and the device takes 480 samples a
+// callback at its own pace.
+struct DeviceRun {
+    std::vector<float> samples;
+    std::vector<std::int64_t> latencies;
+    std::int64_t restarts = 0;
+    double final_rate = 0;
+};
+
+DeviceRun play_against_device(double device_speed, double seconds,
+                              int frames = platform::Audio::frames_per_callback) {
+    platform::GamePace pace;
+    platform::DeadlineClock clock;
+    platform::SpeakerOutput output(pace);
+    output.measure_latency();
+    DeviceRun run;
+    const double callback_period =
+        frames * 1e9 / platform::SpeakerOutput::sample_rate / device_speed;
+    std::vector<float> block(frames);
+    std::uint32_t noise = 12345;
+    double next_callback = 0;
+    std::int64_t wake = 1'000'000;
+    std::int64_t deadline = clock.begin_delay(40'000'000, pace.game_time(wake));
+    bool sounding = false;
+    for (int frame = 0; frame < seconds * 25;) {
+        noise = noise * 1664525u + 1013904223u;
+        const std::int64_t jitter = (noise >> 8) % 2'500'000;  // a late wake-up, up to 2.5 ms
+        const std::int64_t game_wake = pace.clock_time(deadline) + jitter;
+        if (next_callback < static_cast<double>(game_wake)) {
+            const auto now = static_cast<std::int64_t>(next_callback) + jitter / 4;
+            output.fill(block.data(), frames, now);
+            run.samples.insert(run.samples.end(), block.begin(), block.end());
+            next_callback += callback_period;
+            continue;
+        }
+        sounding = !sounding;
+        output.change(clock.stamp(pace.game_time(game_wake)), sounding ? 1000 : 0, game_wake);
+        deadline = clock.begin_delay(40'000'000, pace.game_time(game_wake + 300'000));
+        ++frame;
+    }
+    run.latencies = output.latencies();
+    run.restarts = clock.restarts();
+    run.final_rate = pace.rate();
+    return run;
+}
+
+// Where each tone starts after silence: the first sample clearly sounding.
+std::vector<std::int64_t> onsets(const std::vector<float>& samples) {
+    std::vector<std::int64_t> found;
+    std::int64_t quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 0.05f) {
+            if (quiet > 480) found.push_back(static_cast<std::int64_t>(i));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return found;
+}
+
+TEST(RealSpeaker, FrameLengthsAreExactToTheSampleAndTheSoundKeepsUpWithAnyDevice) {
+    for (const double device_speed : {1.0, 0.99, 1.01, 1.0 / 1.025}) {
+        const DeviceRun run = play_against_device(device_speed, 60);
+        const std::vector<std::int64_t> starts = onsets(run.samples);
+        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
+        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
+                << "device speed " << device_speed << ", tone " << i;
+        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
+        std::vector<std::int64_t> latencies = run.latencies;
+        ASSERT_FALSE(latencies.empty());
+        std::sort(latencies.begin(), latencies.end());
+        EXPECT_LT(latencies[latencies.size() * 99 / 100], 30'000'000)
+            << "device speed " << device_speed;
+        EXPECT_LT(latencies.back(), 40'000'000) << "device speed " << device_speed;
+    }
+}
+
+TEST(RealSpeaker, TheHiddenWindowsLongerCallbacksKeepFrameLengthsExact) {
+    for (const double device_speed : {1.0, 0.99, 1.01}) {
+        const DeviceRun run =
+            play_against_device(device_speed, 60, platform::Audio::frames_per_unwatched_callback);
+        const std::vector<std::int64_t> starts = onsets(run.samples);
+        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
+        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
+                << "device speed " << device_speed << ", tone " << i;
+        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
+    }
+}
+
+}  // namespace
