@@ -21,6 +21,9 @@ TEST(DataDirectory, IsTheInstalledPlaceElseTheBuildTreesElseTheInstalledPlaceNam
         {"a build tree with an install beside it", true, true, true},
         {"neither", false, false, true},
     };
+    if (std::filesystem::path(KORVANEX_TEST_DATA_FROM_PROGRAM).is_absolute() ||
+        std::filesystem::path(KORVANEX_TEST_PROGRAM_DIR).is_absolute())
+        GTEST_SKIP() << "installed to fixed folders, which a test cannot make";
     for (const Case& c : cases) {
         ScratchDirectory prefix;
         const std::filesystem::path programs = prefix.path() / KORVANEX_TEST_PROGRAM_DIR;
