@@ -3,8 +3,12 @@
 // simulated run replays in the window the same way.
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -113,6 +117,29 @@ TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
     EXPECT_EQ(with("relative", "/h"), "/h/.local/state/korvanex/last.kxr")
         << "a relative XDG_STATE_HOME is to be ignored";
     EXPECT_EQ(with(nullptr, nullptr), "");
+}
+
+TEST_F(RecordingsAcrossMachines, ARunClearsTheStaleTemporariesOfTheLastRunAlone) {
+    ScratchDirectory state;
+    const std::filesystem::path folder = state.path() / "korvanex";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {".last.kxr.AbC123", ".last.kxr.live01", ".other.kxr.AbC123"})
+        write_file(folder / name, {1, 2, 3});
+    // Another copy's write still going on holds its temporary locked.
+    const int live = ::open((folder / ".last.kxr.live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    const EnvironmentSetting state_setting("XDG_STATE_HOME", state.path().c_str());
+    RealGameOptions options = window_options();
+    options.program = [] {};
+    std::ostringstream errors;
+    EXPECT_EQ(run_recorded_real_game(options, {}, errors), 0) << errors.str();
+    ::close(live);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{".last.kxr.live01", ".other.kxr.AbC123", "last.kxr"}));
 }
 
 TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpointEqual) {

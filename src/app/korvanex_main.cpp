@@ -9,6 +9,7 @@
 #include "app/korvanex_recording.h"
 #include "app/player_settings.h"
 #include "app/real_game.h"
+#include "platform/atomic_file.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path kept = settings_path();
+    // What a write of the options cut short left behind.
+    if (!kept.empty()) platform::remove_stale_temporaries(kept.parent_path(), kept.filename());
     PlayerSettings settings = load_settings(kept);
     const CommandLine command = parse_command_line(arguments, settings);
     if (!command.error.empty()) {
