@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/speaker_output.h"
 #include "platform/square_wave_synth.h"
+#include "png_reading.h"
 #include "state/game_state.h"
 #include "test_machine.h"
 #include "window_events.h"
@@ -198,12 +200,12 @@ TEST(RealPicture, AScreenshotIsTheScreenThreeTimesAtFourByThreeInAPngOfItsOwn) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->filename(), "korvanex-20261218-200509.png");
     EXPECT_EQ(second->filename(), "korvanex-20261218-200509-2.png") << "the same second";
-    const Bytes png = read_file(*first);
-    ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(Bytes(png.begin() + 1, png.begin() + 4), (Bytes{'P', 'N', 'G'}));
-    EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 26),
-              (Bytes{0, 0, 0x03, 0xC0, 0, 0, 0x02, 0xD0, 8, 2}))
-        << "960 x 720, 8-bit true colour";
+    const ReadPng png = read_png(*first);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 960);
+    EXPECT_EQ(png.height, 720);
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_RGB) << "true colour, without transparency";
+    EXPECT_EQ(argb_pixels(png), shot.pixels);
     EXPECT_FALSE(platform::save_screenshot(screen, dir.path() / "missing", when));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/crisp_scaler.h"
-#include "platform/virtual/png_file.h"
+#include "platform/host/png_file.h"
 
 namespace platform {
 
