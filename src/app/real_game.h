@@ -17,6 +17,9 @@ struct RealGameOptions {
     int volume = 100;  // per cent
     // Where the game keeps its state files.
     std::filesystem::path current_directory = ".";
+    // The player's folder of the game, for screenshots when the desktop has no pictures folder;
+    // the current directory when empty (a replay's current directory is a temporary one).
+    std::filesystem::path game_folder;
     // Told of the run's every poll point, key and clock reading: a recording or a replay.
     platform::RunTap* tap = nullptr;
     // When set, the keyboard is a viewer's: every key pressed comes here and none reaches the

@@ -127,6 +127,47 @@ bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_
     return ok && sync_directory(path.parent_path());
 }
 
+namespace {
+
+// Gives the temporary `name` unless something has it: in one step where the file system can,
+// else as a second link, which fails just the same, and then without the first.
+bool move_without_replacing(const std::string& temporary, const std::filesystem::path& name) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(temporary.c_str(), name.c_str()) != 0) return false;
+    ::unlink(temporary.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> add_file(const std::filesystem::path& directory,
+                                              const std::string& kept_as,
+                                              std::span<const std::uint8_t> bytes,
+                                              const std::function<std::string(int)>& name,
+                                              int tries) {
+    std::string temporary;
+    const int descriptor = create_temporary(directory / kept_as, temporary);
+    if (descriptor < 0) return std::nullopt;
+    std::optional<std::filesystem::path> added;
+    if (write_all(descriptor, bytes) && ::fsync(descriptor) == 0) {
+        for (int n = 1; n <= tries && !added; ++n) {
+            const std::filesystem::path path = directory / name(n);
+            if (move_without_replacing(temporary, path))
+                added = path;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    const int error = errno;
+    if (!added) ::unlink(temporary.c_str());
+    ::close(descriptor);
+    if (added) sync_directory(directory);
+    errno = error;
+    return added;
+}
+
 void remove_stale_temporaries(const std::filesystem::path& directory, const std::string& name) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {

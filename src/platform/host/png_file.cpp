@@ -42,6 +42,9 @@ bool encode(const RawPicture& picture, std::vector<png_bytep>& row_pointers,
         return false;
     }
     png_set_write_fn(png, &out, append, flush);
+    // Unfiltered rows: the game's flat colours pack well without, in half the time (a
+    // screenshot is taken between two frames of the window).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, picture.colour_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
