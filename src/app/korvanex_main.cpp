@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/data_directory.h"
+#include "app/game_folder.h"
 #include "app/korvanex_recording.h"
 #include "app/player_settings.h"
 #include "app/real_game.h"
@@ -41,9 +42,14 @@ int main(int argc, char** argv) {
     if (command.settings_changed && !save_settings(kept, settings))
         std::cerr << "korvanex: could not keep the options in " << kept.string() << "\n";
 
+    const GameFolder folder = open_game_folder(command.folder);
+    if (!folder.warning.empty()) std::cerr << "korvanex: " << folder.warning << "\n";
+    if (folder.path.empty()) return command.folder ? 2 : 1;
+
     try {
         RealGameOptions options;
         options.data_directory = find_data_directory(argv[0]);
+        options.current_directory = folder.path;
         options.display = {settings.width, settings.height, settings.fullscreen, settings.integer};
         options.volume = settings.volume;
         return run_recorded_real_game(options, recording, std::cerr);
