@@ -6,17 +6,21 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "app/real_game.h"
 #include "child_process.h"
 #include "environment_setting.h"
+#include "input/keyboard.h"
 #include "platform/sdl/pictures_folder.h"
 #include "platform/sdl/screenshot.h"
 #include "png_reading.h"
 #include "test_machine.h"
+#include "window_events.h"
 
 namespace {
 
@@ -230,6 +234,70 @@ TEST(Screenshots, AKillAtAnyMomentLeavesNoScreenshotThatIsNotWhole) {
     EXPECT_GT(temporaries_left, 0);
     ASSERT_TRUE(platform::save_screenshot(screen, dir.path(), 1'800'000'000));
     EXPECT_EQ(names_in(dir.path()).size(), 1u);
+}
+
+// The screenshots in a folder; waits for the first for up to `seconds`.
+std::vector<std::string> screenshots_in(const std::filesystem::path& folder, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        std::vector<std::string> shots;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().filename().string().starts_with("korvanex-"))
+                shots.push_back(entry.path().filename().string());
+        if (!shots.empty() || std::chrono::steady_clock::now() > deadline) return shots;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST(Screenshots, F12InTheWindowSavesIntoThePicturesFolderOrElseTheGamesOwn) {
+    const EnvironmentSetting video("SDL_VIDEODRIVER", "dummy");
+    const EnvironmentSetting audio("SDL_AUDIODRIVER", "dummy");
+    ScratchDirectory scratch;
+    const auto game_folder = scratch.path() / "game";
+    const auto home = scratch.path() / "home";
+    std::filesystem::create_directories(game_folder);
+    std::filesystem::create_directories(home / ".config");
+    struct Case {
+        const char* what;
+        bool pictures_in_home;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"no pictures folder", false, game_folder},
+        {"~/Pictures", true, home / "Pictures"},
+    };
+    for (const Case& c : cases) {
+        if (c.pictures_in_home) std::filesystem::create_directories(home / "Pictures");
+        const EnvironmentSetting no_pictures("XDG_PICTURES_DIR", nullptr);
+        const EnvironmentSetting config("XDG_CONFIG_HOME", nullptr);
+        const EnvironmentSetting home_setting("HOME", home.c_str());
+        RealGameOptions options;
+        options.data_directory = data_directory;
+        options.current_directory = game_folder;
+        options.program = [] {
+            setkeyhandler();
+            while (!key_down(1)) {  // ESC, which never comes
+            }
+        };
+        std::thread player;
+        std::vector<std::string> shots;
+        options.started = [&](std::uint32_t window) {
+            player = std::thread([&, window] {
+                push_key(SDL_SCANCODE_F12, true, window);
+                push_key(SDL_SCANCODE_F12, false, window);
+                shots = screenshots_in(c.expected, 20);
+                push_quit();
+            });
+        };
+        EXPECT_EQ(run_real_game(options), 0) << c.what;
+        player.join();
+        ASSERT_EQ(shots.size(), 1u) << c.what;
+        const ReadPng png = read_png(c.expected / shots[0]);
+        EXPECT_TRUE(png.ok) << c.what;
+        EXPECT_EQ(png.width, 960) << c.what;
+        std::filesystem::remove(c.expected / shots[0]);
+    }
 }
 
 }  // namespace

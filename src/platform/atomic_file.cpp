@@ -44,8 +44,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // Whether `path` still names the file open on `descriptor`.
 bool still_named(int descriptor, const std::string& path) {
-    struct stat open_file {
-    }, named{};
+    struct stat open_file {};
+    struct stat named {};
     return ::fstat(descriptor, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            same_file(open_file, named);
 }
