@@ -124,7 +124,7 @@ TEST(StateFileWrites, ANewFileKeepsTheOldFilesModeOrTakesTheUmasks) {
         {-1, 077, 0600},
         {-1, 0, 0666},
         {-1, 022, 0644, "/dev/zero"},  // a device's 0666 is not handed on
-        {-1, 027, 0640, "/dev/null"},
+        {-1, 027, 0640, "/dev/zero"},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;
