@@ -250,7 +250,7 @@ std::vector<std::string> screenshots_in(const std::filesystem::path& folder, dou
     }
 }
 
-TEST(Screenshots, F12InTheWindowSavesIntoThePicturesFolderOrElseTheGamesOwn) {
+TEST(RealGameScreenshots, F12SavesIntoThePicturesFolderOrElseTheGamesOwn) {
     const EnvironmentSetting video("SDL_VIDEODRIVER", "dummy");
     const EnvironmentSetting audio("SDL_AUDIODRIVER", "dummy");
     ScratchDirectory scratch;
