@@ -132,9 +132,11 @@ namespace {
 // Gives the temporary `name` unless something has it: in one step where the file system can,
 // else as a second link, which fails just the same, and then without the first.
 bool move_without_replacing(const std::string& temporary, const std::filesystem::path& name) {
+#ifdef RENAME_NOREPLACE  // not in every C library (the page's has none)
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     if (::link(temporary.c_str(), name.c_str()) != 0) return false;
     ::unlink(temporary.c_str());
     return true;
