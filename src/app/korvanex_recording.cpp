@@ -45,7 +45,6 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
         errors << "korvanex: " << error.what() << "\n";
         return 2;
     }
-    if (options.game_folder.empty()) options.game_folder = options.current_directory;
     options.current_directory = directory->path();
     options.tap = &*replayer;
     options.viewer_key = [&controls](SDL_Scancode key) {

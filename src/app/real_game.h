@@ -15,11 +15,9 @@ struct RealGameOptions {
     std::filesystem::path data_directory;
     platform::DisplaySettings display;
     int volume = 100;  // per cent
-    // Where the game keeps its state files.
+    // Where the game keeps its state files, and its screenshots when the desktop has no
+    // pictures folder.
     std::filesystem::path current_directory = ".";
-    // The player's folder of the game, for screenshots when the desktop has no pictures folder;
-    // the current directory when empty (a replay's current directory is a temporary one).
-    std::filesystem::path game_folder;
     // Told of the run's every poll point, key and clock reading: a recording or a replay.
     platform::RunTap* tap = nullptr;
     // When set, the keyboard is a viewer's: every key pressed comes here and none reaches the
