@@ -1,6 +1,7 @@
 // The window's picture: where it goes, how it is scaled and coloured, and its screenshots.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/screenshot.h"
+#include "png_reading.h"
 #include "test_machine.h"
 
 namespace {
@@ -46,14 +48,28 @@ TEST(RealPicture, IntegerScalingTakesWholeMultiplesNearestToFourByThree) {
     const std::pair<std::pair<int, int>, platform::Rectangle> cases[] = {
         {{960, 720}, {0, 60, 960, 600}},        // 3 x 3 a pixel
         {{1600, 1200}, {0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
-        {{1920, 1080}, {320, 40, 1280, 1000}},  // 4 x 5
+        {{1920, 1080}, {320, 40, 1280, 1000}},  // 4 x 5, wide
         {{3840, 2160}, {640, 80, 2560, 2000}},  // 8 x 10
-        {{320, 240}, {0, 20, 320, 200}},
+        {{1000, 1000}, {20, 100, 960, 800}},    // square: 3 x 4, never 3 x 5
+        {{500, 1000}, {90, 400, 320, 200}},     // tall: 1 x 1, never 1 x 5
+        {{960, 2000}, {0, 600, 960, 800}},      // tall: 3 x 4
+        {{2000, 700}, {520, 50, 960, 600}},     // very wide: 3 x 3
+        {{320, 240}, {0, 20, 320, 200}},        // the smallest window
+        {{320, 200}, {0, 0, 320, 200}},
         {{300, 240}, {0, 0, 0, 0}},  // smaller than the picture: nothing
+        {{320, 199}, {0, 0, 0, 0}},
     };
-    for (const auto& [size, place] : cases)
-        EXPECT_EQ(platform::integer_rectangle(size.first, size.second, 320, 200), place)
-            << size.first << " x " << size.second;
+    for (const auto& [size, place] : cases) {
+        const platform::Rectangle got =
+            platform::integer_rectangle(size.first, size.second, 320, 200);
+        EXPECT_EQ(got, place) << size.first << " x " << size.second;
+        if (got.width == 0) continue;
+        // The promise: whole multiples, as near 4:3 as whole multiples of that height allow.
+        const int across = got.width / 320;
+        const int down = got.height / 200;
+        EXPECT_EQ(got.width % 320 + got.height % 200, 0) << size.first << " x " << size.second;
+        EXPECT_LE(std::abs(across * 6 - down * 5), 3) << size.first << " x " << size.second;
+    }
     // The text screen's 640 x 400 in a 1920 x 1080 window: 2 x 2.
     EXPECT_EQ(platform::integer_rectangle(1920, 1080, 640, 400),
               (platform::Rectangle{320, 140, 1280, 800}));
@@ -87,12 +103,12 @@ TEST(RealPicture, AScreenshotIsTheScreenThreeTimesAtFourByThreeInAPngOfItsOwn) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->filename(), "korvanex-20261218-200509.png");
     EXPECT_EQ(second->filename(), "korvanex-20261218-200509-2.png") << "the same second";
-    const Bytes png = read_file(*first);
-    ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(Bytes(png.begin() + 1, png.begin() + 4), (Bytes{'P', 'N', 'G'}));
-    EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 26),
-              (Bytes{0, 0, 0x03, 0xC0, 0, 0, 0x02, 0xD0, 8, 2}))
-        << "960 x 720, 8-bit true colour";
+    const ReadPng png = read_png(*first);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 960);
+    EXPECT_EQ(png.height, 720);
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_RGB) << "true colour, without transparency";
+    EXPECT_EQ(argb_pixels(png), shot.pixels);
     EXPECT_FALSE(platform::save_screenshot(screen, dir.path() / "missing", when));
 }
 

@@ -3,8 +3,12 @@
 // simulated run replays in the window the same way.
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +32,7 @@
 #include "play/peligame.h"
 #include "play/wave_setup.h"
 #include "shell/korvanex.h"
+#include "shell/start_up.h"
 #include "test_machine.h"
 #include "window_events.h"
 
@@ -95,18 +100,7 @@ TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
 // wave 48 at a frame every 40 ms with the calendar read every frame, until Z has gone down and
 // up again.
 void play_until_z_let_go() {
-    setkeyhandler();
-    game.buf = platform::allocate_conventional(frame_buffer_size);
-    platform::srand(static_cast<unsigned>(platform::time()));
-    const char* pictures[] = {"alus.dat",   "alien.dat",  "alien2.dat", "alien3.dat",
-                              "alien4.dat", "alien5.dat", "alien6.dat"};
-    for (std::int32_t slot = 1; slot <= 7; ++slot)
-        sprite_read(pictures[slot - 1], slot);
-    game.alienwave = 48;
-    game.nopee = 400;
-    game.mika_musa = 1;
-    enter_play_screen();
-    if (!wave_setup()) platform::exit(1);
+    if (!set_up_one_wave({.code = 48, .speed = 400, .pictures = true})) platform::exit(1);
     bool z_pressed = false;
     while (play_frame()) {
         platform::time();
@@ -114,6 +108,29 @@ void play_until_z_let_go() {
         if (z_pressed && !game.keybuffer[scan::z]) platform::exit(0);
     }
     platform::exit(2);
+}
+
+TEST_F(RecordingsAcrossMachines, ARunClearsTheStaleTemporariesOfTheLastRunAlone) {
+    ScratchDirectory state;
+    const std::filesystem::path folder = state.path() / "korvanex";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {".last.kxr.AbC123", ".last.kxr.live01", ".other.kxr.AbC123"})
+        write_file(folder / name, {1, 2, 3});
+    // Another copy's write still going on holds its temporary locked.
+    const int live = ::open((folder / ".last.kxr.live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    const EnvironmentSetting state_setting("XDG_STATE_HOME", state.path().c_str());
+    RealGameOptions options = window_options();
+    options.program = [] {};
+    std::ostringstream errors;
+    EXPECT_EQ(run_recorded_real_game(options, {}, errors), 0) << errors.str();
+    ::close(live);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{".last.kxr.live01", ".other.kxr.AbC123", "last.kxr"}));
 }
 
 TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpointEqual) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,53 +7,11 @@
 #include "child_process.h"
 #include "menu/main_menu.h"
 #include "platform/virtual/trace.h"
+#include "png_reading.h"
 #include "screen_checks.h"
 #include "test_machine.h"
 
 namespace {
-
-std::uint32_t big_endian(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
-           std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-// Just enough of a PNG reader for the simulator's own 8-bit indexed, unfiltered pictures.
-struct Png {
-    std::uint32_t width = 0, height = 0;
-    int bit_depth = 0, colour_type = 0;
-    Bytes palette, indices;
-};
-
-Png read_png(const std::filesystem::path& path) {
-    const Bytes file = read_file(path);
-    Png png;
-    Bytes packed;
-    for (std::size_t at = 8; at + 8 <= file.size();) {
-        const std::uint32_t length = big_endian(file, at);
-        const std::string type(file.begin() + static_cast<long>(at) + 4,
-                               file.begin() + static_cast<long>(at) + 8);
-        const auto data = file.begin() + static_cast<long>(at) + 8;
-        if (type == "IHDR") {
-            png.width = big_endian(file, at + 8);
-            png.height = big_endian(file, at + 12);
-            png.bit_depth = file[at + 16];
-            png.colour_type = file[at + 17];
-        } else if (type == "PLTE") {
-            png.palette.assign(data, data + length);
-        } else if (type == "IDAT") {
-            packed.insert(packed.end(), data, data + length);
-        }
-        at += 12 + length;
-    }
-    Bytes rows((png.width + 1) * png.height);
-    uLongf size = static_cast<uLongf>(rows.size());
-    if (uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK)
-        return {};
-    for (std::uint32_t y = 0; y < png.height; ++y)
-        png.indices.insert(png.indices.end(), rows.begin() + y * (png.width + 1) + 1,
-                           rows.begin() + (y + 1) * (png.width + 1));
-    return png;
-}
 
 SimulatorOptions options(const std::vector<std::string>& arguments) {
     SimulatorOptions parsed = parse_simulator_options(arguments);
@@ -107,15 +64,15 @@ TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 11);
 
     // At 10.1 s the first wave shows: the border in colour 1 around the field.
-    const Png play = read_png(dir.path() / "play.png");
+    const ReadPng play = read_png(dir.path() / "play.png");
     ASSERT_EQ(play.width, 320u);
     ASSERT_EQ(play.height, 200u);
     EXPECT_EQ(play.bit_depth, 8);
     EXPECT_EQ(play.colour_type, 3);
     ASSERT_EQ(play.palette.size(), 256u * 3);
-    EXPECT_EQ(play.indices[0], 1);
-    EXPECT_EQ(play.indices[10 * 320 + 10], 0);
-    EXPECT_EQ(play.indices[199 * 320 + 319], 1);
+    EXPECT_EQ(play.samples[0], 1);
+    EXPECT_EQ(play.samples[10 * 320 + 10], 0);
+    EXPECT_EQ(play.samples[199 * 320 + 319], 1);
     EXPECT_EQ(play.palette[3 * 1 + 2], 170) << "index 1 is the BIOS's blue";
 
     const Bytes trace = read_file(dir.path() / "trace.jsonl");
@@ -124,11 +81,11 @@ TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
 }
 
 // A PNG of the menu screen as the screen it shows.
-platform::Picture menu_screen_of(const Png& png) {
+platform::Picture menu_screen_of(const ReadPng& png) {
     platform::IndexedImage image;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
-    image.pixels = png.indices;
+    image.pixels = png.samples;
     return picture_of(image);
 }
 

@@ -108,10 +108,23 @@ TEST(StateFileWrites, ANewFileKeepsTheOldFilesModeOrTakesTheUmasks) {
         int old_mode;  // -1: no old file
         mode_t umask;
         int expected;
+        const char* link_to = nullptr;  // the old "file" is a link to this
     };
+    // Only a regular file's mode that lets its owner read and write is kept: a saved game of
+    // mode 000 would otherwise be written, and never read again.
     const Case cases[] = {
-        {0640, 022, 0640}, {0600, 0, 0600}, {0444, 022, 0444},
-        {-1, 022, 0644},   {-1, 077, 0600}, {-1, 0, 0666},
+        {0640, 022, 0640},
+        {0600, 0, 0600},
+        {0666, 077, 0666},
+        {0444, 022, 0644},
+        {0000, 022, 0644},
+        {0200, 077, 0600},
+        {0400, 0, 0666},
+        {-1, 022, 0644},
+        {-1, 077, 0600},
+        {-1, 0, 0666},
+        {-1, 022, 0644, "/dev/zero"},  // a device's 0666 is not handed on
+        {-1, 027, 0640, "/dev/zero"},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;
@@ -120,6 +133,7 @@ TEST(StateFileWrites, ANewFileKeepsTheOldFilesModeOrTakesTheUmasks) {
             write_file(file, {49});
             ::chmod(file.c_str(), static_cast<mode_t>(c.old_mode));
         }
+        if (c.link_to) std::filesystem::create_symlink(c.link_to, file);
         const mode_t was = ::umask(c.umask);
         TestMachine t(in_directory(dir.path()));
         bool written = false;
@@ -129,7 +143,9 @@ TEST(StateFileWrites, ANewFileKeepsTheOldFilesModeOrTakesTheUmasks) {
         ASSERT_EQ(::stat(file.c_str(), &status), 0);
         EXPECT_TRUE(written);
         EXPECT_EQ(status.st_mode & 0777, static_cast<mode_t>(c.expected))
-            << "old mode " << std::oct << c.old_mode << ", umask " << c.umask;
+            << "old mode " << std::oct << c.old_mode << ", umask " << c.umask << ", link to "
+            << (c.link_to ? c.link_to : "nothing");
+        EXPECT_TRUE(S_ISREG(status.st_mode));
         EXPECT_EQ(read_file(file), Bytes{50});
     }
 }

@@ -35,6 +35,11 @@ const std::vector<Option>& options() {
              s.integer = false;
              return true;
          }},
+        {"--dir", "DIR", "keep the game's files in DIR, not in ~/.local/share/korvanex", false,
+         [](std::string_view value, PlayerSettings&, CommandLine& c) {
+             c.folder = std::filesystem::path(value);
+             return !value.empty();
+         }},
         {"--volume", "0..100", "the speaker's volume in per cent (default 100)", true,
          [](std::string_view value, PlayerSettings& s, CommandLine&) {
              int volume = 0;
@@ -106,9 +111,12 @@ std::string usage_text() {
         text += left + std::string(option.help) + "\n";
     }
     text +=
-        "\nThe last values of the window's and the volume's options are kept in\n"
-        "$XDG_CONFIG_HOME/korvanex/korvanex.conf. F12 saves a screenshot into $XDG_PICTURES_DIR\n"
-        "(or the current directory). The game keeps speed.spa, korvanex.snd and korvanex.sav in\n"
-        "the directory it is started from.\n";
+        "\nFiles: speed.spa, korvanex.snd and korvanex.sav, and any data file put there to be\n"
+        "read before the game's own, are in $XDG_DATA_HOME/korvanex (~/.local/share/korvanex)\n"
+        "or in the folder --dir names (--dir . is the current directory). The options' last\n"
+        "values are kept in $XDG_CONFIG_HOME/korvanex/korvanex.conf (~/.config/...), the last\n"
+        "run in $XDG_STATE_HOME/korvanex/last.kxr (~/.local/state/...). F12 saves a screenshot\n"
+        "into the desktop's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures), or else the\n"
+        "game's folder.\n";
     return text;
 }

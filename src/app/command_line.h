@@ -2,6 +2,8 @@
 // korvanex's options. Each is a line of the table in command_line.cpp: a new option is one
 // more line there.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool settings_changed = false;  // an option that is kept for the next run was given
-    std::string error;              // what was wrong, when something was
+    std::optional<std::filesystem::path> folder;  // --dir: the game's own folder instead
+    std::string error;                            // what was wrong, when something was
 };
 
 // Reads the arguments (without the program's name) into `settings`.

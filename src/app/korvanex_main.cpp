@@ -6,9 +6,11 @@
 
 #include "app/command_line.h"
 #include "app/data_directory.h"
+#include "app/game_folder.h"
 #include "app/korvanex_recording.h"
 #include "app/player_settings.h"
 #include "app/real_game.h"
+#include "platform/atomic_file.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path kept = settings_path();
+    // What a write of the options cut short left behind.
+    if (!kept.empty()) platform::remove_stale_temporaries(kept.parent_path(), kept.filename());
     PlayerSettings settings = load_settings(kept);
     const CommandLine command = parse_command_line(arguments, settings);
     if (!command.error.empty()) {
@@ -38,9 +42,14 @@ int main(int argc, char** argv) {
     if (command.settings_changed && !save_settings(kept, settings))
         std::cerr << "korvanex: could not keep the options in " << kept.string() << "\n";
 
+    const GameFolder folder = open_game_folder(command.folder);
+    if (!folder.warning.empty()) std::cerr << "korvanex: " << folder.warning << "\n";
+    if (folder.path.empty()) return command.folder ? 2 : 1;
+
     try {
         RealGameOptions options;
         options.data_directory = find_data_directory(argv[0]);
+        options.current_directory = folder.path;
         options.display = {settings.width, settings.height, settings.fullscreen, settings.integer};
         options.volume = settings.volume;
         return run_recorded_real_game(options, recording, std::cerr);

@@ -6,6 +6,7 @@
 
 #include "app/recorded_game.h"
 #include "app/user_folder.h"
+#include "platform/atomic_file.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
@@ -99,5 +100,6 @@ int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choic
         errors << "korvanex: no place to keep the last run's recording\n";
         return run_real_game(options);
     }
+    platform::remove_stale_temporaries(last.parent_path(), last.filename());
     return record(std::move(options), last, errors);
 }

@@ -62,9 +62,10 @@ struct Gamepads {
     }
 };
 
-void take_screenshot(const platform::RealMachine& machine) {
+void take_screenshot(const platform::RealMachine& machine, const RealGameOptions& options) {
     const auto colours = platform::colour_picture(machine.screen.picture());
-    const std::filesystem::path directory = platform::screenshot_directory();
+    const std::filesystem::path directory =
+        platform::screenshot_directory(options.current_directory);
     const auto saved = platform::save_screenshot(colours, directory, std::time(nullptr));
     if (saved)
         std::cout << "korvanex: screenshot saved to " << saved->string() << std::endl;
@@ -100,7 +101,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
                 keys.key(platform::key_usage(event.key.keysym.scancode), event.type == SDL_KEYDOWN,
                          event.key.repeat != 0, (event.key.keysym.mod & KMOD_ALT) != 0);
             if (result.toggle_fullscreen) display.toggle_fullscreen();
-            if (result.screenshot) take_screenshot(machine);
+            if (result.screenshot) take_screenshot(machine, options);
             send(machine, result.bytes);
             break;
         }

@@ -15,7 +15,8 @@ struct RealGameOptions {
     std::filesystem::path data_directory;
     platform::DisplaySettings display;
     int volume = 100;  // per cent
-    // Where the game keeps its state files.
+    // Where the game keeps its state files, and its screenshots when the desktop has no
+    // pictures folder.
     std::filesystem::path current_directory = ".";
     // Told of the run's every poll point, key and clock reading: a recording or a replay.
     platform::RunTap* tap = nullptr;

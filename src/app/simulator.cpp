@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/recorded_game.h"
+#include "platform/host/png_file.h"
 #include "platform/recording/frame_writer.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace platform {
 
@@ -37,8 +38,22 @@ bool is_temporary_of(const std::string& candidate, const std::string& name) {
     return true;
 }
 
-// A new temporary file beside `path`, locked while it is written so that start-up can tell a
-// live one from a stale one; created as any new file is, with 0666 less the umask.
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the file open on `descriptor`.
+bool still_named(int descriptor, const std::string& path) {
+    struct stat open_file {};
+    struct stat named {};
+    return ::fstat(descriptor, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           same_file(open_file, named);
+}
+
+// A new temporary file beside `path`, locked for as long as it is written and until it has its
+// final name: an unlocked temporary is one whose writer died. The lock comes a moment after the
+// file, so another copy's clean-up can take the file in between: the file is made again then.
+// Created as any new file is, with 0666 less the umask.
 int create_temporary(const std::filesystem::path& path, std::string& temporary) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -55,13 +70,32 @@ int create_temporary(const std::filesystem::path& path, std::string& temporary) 
         temporary = (path.parent_path() / file_name).native();
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            ::flock(descriptor, LOCK_EX);
-            return descriptor;
+        if (descriptor < 0) {
+            if (errno != EEXIST) return -1;
+            continue;
         }
-        if (errno != EEXIST) return -1;
+        int locked = 0;
+        do
+            locked = ::flock(descriptor, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0 && still_named(descriptor, temporary)) return descriptor;
+        ::close(descriptor);
+        if (locked != 0) {
+            ::unlink(temporary.c_str());
+            return -1;
+        }
     }
     return -1;
+}
+
+// The mode the new file takes from the old one: only a regular file's that lets its owner read
+// and write it. A saved game made unreadable by mistake, or a device linked in its place, would
+// otherwise hand on a mode that keeps the game from reading its own file, or opens it to all.
+std::optional<mode_t> mode_to_keep(const std::filesystem::path& path) {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::nullopt;
+    if ((old.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) return std::nullopt;
+    return old.st_mode & 0777;
 }
 
 // The directory's own record of the rename, on the disk.
@@ -77,22 +111,63 @@ bool sync_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-// Writes the file beside its final place and renames it over the old one, whose permissions it
-// keeps.
+// Writes the file beside its final place and renames it over the old one, holding the
+// temporary's lock until it is renamed.
 bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::string temporary;
     const int descriptor = create_temporary(path, temporary);
     if (descriptor < 0) return false;
-    struct stat old {};
-    bool ok = ::stat(path.c_str(), &old) != 0 || ::fchmod(descriptor, old.st_mode & 0777) == 0;
+    const std::optional<mode_t> mode = mode_to_keep(path);
+    bool ok = !mode || ::fchmod(descriptor, *mode) == 0;
     ok = ok && write_all(descriptor, bytes) && ::fsync(descriptor) == 0;
-    ok = ::close(descriptor) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        return false;
+    if (!ok) ::unlink(temporary.c_str());
+    // Every byte reached the disk by fsync: closing can tell nothing more.
+    ::close(descriptor);
+    return ok && sync_directory(path.parent_path());
+}
+
+namespace {
+
+// Gives the temporary `name` unless something has it: in one step where the file system can,
+// else as a second link, which fails just the same, and then without the first.
+bool move_without_replacing(const std::string& temporary, const std::filesystem::path& name) {
+#ifdef RENAME_NOREPLACE  // not in every C library (the page's has none)
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    if (::link(temporary.c_str(), name.c_str()) != 0) return false;
+    ::unlink(temporary.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> add_file(const std::filesystem::path& directory,
+                                              const std::string& kept_as,
+                                              std::span<const std::uint8_t> bytes,
+                                              const std::function<std::string(int)>& name,
+                                              int tries) {
+    std::string temporary;
+    const int descriptor = create_temporary(directory / kept_as, temporary);
+    if (descriptor < 0) return std::nullopt;
+    std::optional<std::filesystem::path> added;
+    if (write_all(descriptor, bytes) && ::fsync(descriptor) == 0) {
+        for (int n = 1; n <= tries && !added; ++n) {
+            const std::filesystem::path path = directory / name(n);
+            if (move_without_replacing(temporary, path))
+                added = path;
+            else if (errno != EEXIST)
+                break;
+        }
     }
-    return sync_directory(path.parent_path());
+    const int error = errno;
+    if (!added) ::unlink(temporary.c_str());
+    ::close(descriptor);
+    if (added) sync_directory(directory);
+    errno = error;
+    return added;
 }
 
 void remove_stale_temporaries(const std::filesystem::path& directory, const std::string& name) {
@@ -102,8 +177,12 @@ void remove_stale_temporaries(const std::filesystem::path& directory, const std:
         const int descriptor =
             ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) continue;
-        // A write that is still going on holds its lock; one cut short holds none.
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
+        // A write that is still going on holds its lock; one cut short holds none. Removed
+        // while locked and only while the name is still this file's, so that a temporary
+        // made under the same name since is never taken.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+            still_named(descriptor, entry.path().native()))
+            ::unlink(entry.path().c_str());
         ::close(descriptor);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,6 +16,17 @@ namespace platform {
 // 0666 less the umask). Whether all of it reached the disk; on failure the old file is as it
 // was and no temporary is left.
 bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Writes `bytes` as a new file in `directory`, never in the place of another: under the first of
+// `name(1)`, `name(2)`, ... `name(tries)` that nothing has, whole or not at all. It is written
+// as a temporary of `kept_as` (".kept_as.XXXXXX", which remove_stale_temporaries clears after a
+// kill) and then given its name. The file's path; nothing on failure, with errno set (EEXIST
+// when every name was taken).
+std::optional<std::filesystem::path> add_file(const std::filesystem::path& directory,
+                                              const std::string& kept_as,
+                                              std::span<const std::uint8_t> bytes,
+                                              const std::function<std::string(int)>& name,
+                                              int tries);
 
 // Removes what replacements of `directory`'s file `name` left when they were cut short:
 // temporary files that no running write holds.

@@ -27,10 +27,11 @@ Rectangle integer_rectangle(int output_width, int output_height, int picture_wid
     if (picture_width <= 0 || picture_height <= 0) return {};
     // A 4:3 picture's pixels are 6/5 as tall as wide (320 x 200 at 4:3).
     const double pixel_shape = 3.0 * picture_width / (4.0 * picture_height);
+    // The tallest picture whose width, at the multiple nearest 4:3 for its height, still fits:
+    // narrowing a tall picture instead would squeeze it (320 x 1000 in a 500 x 1000 window).
     for (int down = output_height / picture_height; down >= 1; --down) {
-        const int across = std::min(static_cast<int>(std::lround(down / pixel_shape)),
-                                    output_width / picture_width);
-        if (across < 1) continue;
+        const int across = std::max(static_cast<int>(std::lround(down / pixel_shape)), 1);
+        if (across > output_width / picture_width) continue;
         Rectangle r{0, 0, across * picture_width, down * picture_height};
         r.x = (output_width - r.width) / 2;
         r.y = (output_height - r.height) / 2;

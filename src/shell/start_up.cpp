@@ -39,9 +39,9 @@ void prepare_one_wave(const OneWave& wave) {
     enter_play_screen();
 }
 
-void set_up_one_wave(const OneWave& wave) {
+bool set_up_one_wave(const OneWave& wave) {
     prepare_one_wave(wave);
-    wave_setup();
+    return wave_setup();
 }
 
 void play_one_wave(std::int32_t code, std::int8_t difficulty) {

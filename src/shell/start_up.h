@@ -28,7 +28,8 @@ struct OneWave {
 // numbers seeded from the clock), the play screen shown and the wave chosen, with no music;
 // `peligame` or `wave_setup` sets the wave itself up.
 void prepare_one_wave(const OneWave& wave);
-// Prepared and set up: ready for its first `play_frame`.
-void set_up_one_wave(const OneWave& wave);
+// Prepared and set up: ready for its first `play_frame`; false when the wave table has no such
+// wave.
+bool set_up_one_wave(const OneWave& wave);
 // Prepared and played until the wave ends, one delay unit a frame.
 void play_one_wave(std::int32_t code, std::int8_t difficulty);

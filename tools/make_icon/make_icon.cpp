@@ -7,8 +7,8 @@
 #include <string>
 
 #include "make_data/data_builder.h"
+#include "platform/host/png_file.h"
 #include "platform/palettes.h"
-#include "platform/virtual/png_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -6,8 +6,8 @@
 
 #include "make_data/data_builder.h"
 #include "platform/fonts.h"
+#include "platform/host/png_file.h"
 #include "platform/palettes.h"
-#include "platform/virtual/png_file.h"
 
 namespace {
 

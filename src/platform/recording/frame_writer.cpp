@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/host/png_file.h"
 #include "platform/machine.h"
 #include "platform/screen_image.h"
-#include "platform/virtual/png_file.h"
 
 namespace platform {
 

@@ -1,15 +1,22 @@
 #include "platform/sdl/screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cerrno>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/crisp_scaler.h"
-#include "platform/virtual/png_file.h"
+#include "platform/host/png_file.h"
+#include "platform/sdl/pictures_folder.h"
 
 namespace platform {
+
+namespace {
+
+// What the temporaries of screenshots are named after (".korvanex-screenshot.png.XXXXXX").
+constexpr const char* screenshot_temporary = "korvanex-screenshot.png";
+constexpr int names_a_second = 99;
+
+}  // namespace
 
 ColourPicture screenshot_of(const ColourPicture& screen) {
     ColourPicture shot{screenshot_width, screenshot_height, {}};
@@ -20,11 +27,8 @@ ColourPicture screenshot_of(const ColourPicture& screen) {
     return shot;
 }
 
-std::filesystem::path screenshot_directory() {
-    const char* pictures = std::getenv("XDG_PICTURES_DIR");
-    std::error_code error;
-    if (pictures && *pictures && std::filesystem::is_directory(pictures, error)) return pictures;
-    return ".";
+std::filesystem::path screenshot_directory(const std::filesystem::path& game_folder) {
+    return pictures_folder().value_or(game_folder);
 }
 
 std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen,
@@ -35,7 +39,14 @@ std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const ColourPicture shot = screenshot_of(screen);
-    for (int n = 1; n < 100; ++n) {
+    const std::vector<std::uint8_t> png = png_bytes(shot.width, shot.height, shot.pixels, false);
+    if (png.empty()) {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
+    // What a kill in the middle of an earlier screenshot left.
+    remove_stale_temporaries(directory, screenshot_temporary);
+    const auto name_of = [&stamp](int n) {
         // Appended piece by piece: GCC 12 at -O3 takes "-" + a number for an overlapping copy.
         std::string name = "korvanex-";
         name += stamp;
@@ -44,20 +55,9 @@ std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen
             name += std::to_string(n);
         }
         name += ".png";
-        const std::filesystem::path path = directory / name;
-        // Claim the name first, so that two screenshots in one second never share a file.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return std::nullopt;
-        }
-        ::close(fd);
-        if (write_png(path, shot.width, shot.height, shot.pixels, false)) return path;
-        std::error_code error;
-        std::filesystem::remove(path, error);
-        return std::nullopt;
-    }
-    return std::nullopt;
+        return name;
+    };
+    return add_file(directory, screenshot_temporary, png, name_of, names_a_second);
 }
 
 }  // namespace platform

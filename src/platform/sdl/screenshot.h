@@ -15,11 +15,12 @@ constexpr int screenshot_height = 720;
 
 ColourPicture screenshot_of(const ColourPicture& screen);
 
-// Where screenshots go: $XDG_PICTURES_DIR when it names a directory, else the current one.
-std::filesystem::path screenshot_directory();
+// Where screenshots go: the desktop's pictures folder, else the game's own folder.
+std::filesystem::path screenshot_directory(const std::filesystem::path& game_folder);
 
 // Saves the screen as korvanex-YYYYMMDD-HHMMSS.png in `directory` (with -2, -3... when that
-// name is taken); the file's path, or nothing when it could not be written.
+// name is taken), never over another file and never in part: the file's path, or nothing
+// (with errno set) when it could not be written.
 std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen,
                                                      const std::filesystem::path& directory,
                                                      std::time_t when);

@@ -24,7 +24,6 @@
 #include "platform/screen_image.h"
 #include "platform/virtual/key_script.h"
 #include "platform/virtual/loop_watch.h"
-#include "platform/virtual/png_file.h"
 #include "platform/virtual/speaker_recording.h"
 #include "platform/virtual/trace.h"
 
