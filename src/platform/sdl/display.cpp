@@ -282,7 +282,8 @@ void Display::note_size() {
     SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
 }
 
-DisplaySettings Display::left_as() const {
+DisplaySettings Display::left_as() {
+    note_size();
     DisplaySettings settings;
     settings.width = windowed_width_;
     settings.height = windowed_height_;
@@ -295,6 +296,8 @@ void Display::toggle_fullscreen() {
     note_size();
     const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Back to the window's own size, which not every window manager restores.
+    if (fullscreen) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
 }
 

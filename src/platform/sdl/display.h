@@ -46,7 +46,7 @@ class Display {
     void note_size();
     // The window's mode now, and its size the last time it was not fullscreen: where the next
     // run starts.
-    DisplaySettings left_as() const;
+    DisplaySettings left_as();
     // While the window is minimised or hidden nothing is drawn.
     void set_visible(bool visible) {
         whole_next_ = whole_next_ || (visible && !visible_);
