@@ -259,10 +259,12 @@ int run_real_game(const RealGameOptions& options) {
         const std::uint64_t version = machine.screen.version();
         if (version != shown && display->visible()) {
             display->show(machine.screen.picture());
+            wait.window_used();
             shown = version;
             redraw = false;
         } else if (redraw) {
             display->redraw();
+            wait.window_used();
             redraw = false;
         }
     }
