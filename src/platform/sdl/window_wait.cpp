@@ -105,7 +105,15 @@ void WindowWait::ring() {
 void WindowWait::wait(int longest_ms, bool pads,
                       const std::function<void(const SDL_Event&)>& handle) {
     SDL_Event event;
-    if (pads) longest_ms = std::min(longest_ms, pad_look_ms);
+    if (pads) {
+        // Looked at when the last wake-up asked SDL, not from now: the frames' own wake-ups
+        // count.
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - pads_asked_)
+                               .count();
+        longest_ms = static_cast<int>(
+            std::clamp<std::int64_t>(pad_look_ms - since, 0, std::max(longest_ms, 0)));
+    }
     if (ring_fd_ < 0) {
         if (pads) {
             // SDL's own wait would look at the pads every millisecond.
@@ -116,6 +124,7 @@ void WindowWait::wait(int longest_ms, bool pads,
         } else if (SDL_WaitEventTimeout(&event, longest_ms)) {
             handle(event);
         }
+        pads_asked_ = std::chrono::steady_clock::now();
         while (SDL_PollEvent(&event))
             handle(event);
         return;
@@ -126,6 +135,7 @@ void WindowWait::wait(int longest_ms, bool pads,
     bool any = false;
     const auto hand_over = [&] {
         x_used_ = false;
+        pads_asked_ = std::chrono::steady_clock::now();  // pumping SDL's events asks the pads
         while (take_pushed(event) || SDL_PollEvent(&event)) {
             handle(event);
             any = true;
@@ -157,6 +167,7 @@ bool WindowWait::look_at_pads(const std::function<void(const SDL_Event&)>& handl
     // The pads' state, and plugging in and out, become events in SDL's queue (this thread's own
     // are kept there); they are taken without pumping the X server's.
     SDL_JoystickUpdate();
+    pads_asked_ = std::chrono::steady_clock::now();
     SDL_Event event;
     bool any = false;
     while (take_pushed(event) ||

@@ -26,8 +26,9 @@ class WindowWait {
 
     // Wakes the window's thread soon; from any thread.
     void ring();
-    // While a pad is plugged in, SDL hears its buttons only when asked: it is asked this often.
-    static constexpr int pad_look_ms = 10;
+    // While a pad is plugged in, SDL hears its buttons only when asked: it is asked at least
+    // this often (every wake-up asks). Play reads the keys once a frame, about every 40 ms.
+    static constexpr int pad_look_ms = 20;
 
     // Hands each event that is waiting to `handle`; if there was none, sleeps until something
     // comes or `longest_ms` have passed (less with `pads` plugged in), then hands over what
@@ -51,6 +52,7 @@ class WindowWait {
     void* x_display_ = nullptr;
     int connection_fd_ = -1;
     bool x_used_ = true;
+    std::chrono::steady_clock::time_point pads_asked_{};
     int ring_fd_ = -1;
     SDL_threadID window_thread_;
     std::atomic<bool> rung_{false};
