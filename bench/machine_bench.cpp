@@ -104,7 +104,14 @@ void scaling_firing_frames(benchmark::State& state) {
     platform::CrispScaler scaler;
     std::size_t next = 0;
     std::int64_t pixels = 0;
+    // Between two frames the window's thread sleeps while others run: its data has left the
+    // caches by the time the next frame comes.
+    std::vector<std::uint8_t> others(16u << 20);
     for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < others.size(); i += 64)
+            others[i] = static_cast<std::uint8_t>(others[i] + 1);
+        state.ResumeTiming();
         const platform::Picture& picture = frames[next];
         const auto palette = platform::screen_colours(picture);
         const auto area =
