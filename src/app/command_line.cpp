@@ -117,9 +117,11 @@ std::string usage_text() {
         text += left + std::string(option.help) + "\n";
     }
     text +=
-        "\nThe last values of the window's and the volume's options are kept in\n"
-        "$XDG_CONFIG_HOME/korvanex/korvanex.conf. F12 saves a screenshot into $XDG_PICTURES_DIR\n"
-        "(or the current directory). The game keeps speed.spa, korvanex.snd and korvanex.sav in\n"
+        "\nThe last values of these options, and the window's size and fullscreen state when\n"
+        "the game ends, are kept in $XDG_CONFIG_HOME/korvanex/korvanex.conf.\nF12 saves a "
+        "screenshot "
+        "into $XDG_PICTURES_DIR (or the current directory). The game keeps speed.spa, korvanex.snd "
+        "and korvanex.sav in\n"
         "the directory it is started from.\n";
     return text;
 }
