@@ -118,10 +118,9 @@ std::string usage_text() {
     }
     text +=
         "\nThe last values of these options, and the window's size and fullscreen state when\n"
-        "the game ends, are kept in $XDG_CONFIG_HOME/korvanex/korvanex.conf.\nF12 saves a "
-        "screenshot "
-        "into $XDG_PICTURES_DIR (or the current directory). The game keeps speed.spa, korvanex.snd "
-        "and korvanex.sav in\n"
-        "the directory it is started from.\n";
+        "the game ends, are kept in $XDG_CONFIG_HOME/korvanex/korvanex.conf.\n"
+        "F12 saves a screenshot into $XDG_PICTURES_DIR (or the current directory).\n"
+        "The game keeps speed.spa, korvanex.snd and korvanex.sav in the directory it is\n"
+        "started from.\n";
     return text;
 }
