@@ -30,6 +30,15 @@ void frame_loop() {
     }
 }
 
+void firing_frame_loop() {
+    set_up_wave(48);
+    for (;;) {
+        game.enu = 5;
+        game.keybuffer[57] = 1;  // SPACE, as if held
+        play_frame();
+    }
+}
+
 void close_window_after(double seconds, std::function<void()> before_closing) {
     std::thread([seconds, before_closing = std::move(before_closing)] {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -1,12 +1,13 @@
 // The real machine as a player's desktop sees it. Run it under Xvfb at 960 x 720 without a
 // graphics card to see a player's figures:
 //
-//   real_machine_bench [SECONDS] [delay|frames|idle|hidden|pad|sound|record]
+//   real_machine_bench [SECONDS] [delay|frames|firing|idle|hidden|pad|sound|record]
 //
 //   delay   how late viive(400) returns against its deadline, whether the game clock drifts,
 //           and the speed detection's count of one-unit delays
 //   frames  processor time of the whole process while play runs at speed 400 (target 2 %),
 //           each thread's share and wake-ups a second, its memory and threads
+//   firing  the same with SPACE held: missiles, sparks and explosions all the time (target 2 %)
 //   idle    the same on a screen that waits for a key (target 0.3 %)
 //   hidden  play with the window hidden (target 0.3 %)
 //   pad     play with a (virtual) pad plugged in (target 2 %)
@@ -312,6 +313,8 @@ int main(int argc, char** argv) {
     const auto wanted = [&](const char* name) { return only.empty() || only == name; };
     if (wanted("delay")) measure_delay(seconds);
     if (wanted("frames")) measure_processor("play at speed 400", seconds, frame_loop, 2);
+    if (wanted("firing"))
+        measure_processor("play at speed 400 with SPACE held", seconds, firing_frame_loop, 2);
     if (wanted("idle"))
         measure_processor("a screen waiting for a key", seconds, waiting_screen, 0.3);
     if (wanted("hidden"))

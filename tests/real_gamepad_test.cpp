@@ -32,7 +32,6 @@ TEST(RealGamepad, ThePadGivesTheKeyboardsBytes) {
         {SDL_CONTROLLER_BUTTON_Y, SDL_SCANCODE_LCTRL},
         {SDL_CONTROLLER_BUTTON_START, SDL_SCANCODE_ESCAPE},
         {SDL_CONTROLLER_BUTTON_BACK, SDL_SCANCODE_F1},
-        {SDL_CONTROLLER_BUTTON_GUIDE, SDL_SCANCODE_F5},
         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_SCANCODE_N},
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_SCANCODE_Y},
         {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_SCANCODE_F2},
@@ -48,6 +47,31 @@ TEST(RealGamepad, ThePadGivesTheKeyboardsBytes) {
             << SDL_GameControllerGetStringForButton(c.button);
     }
     EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_PADDLE1, true), Bytes{});
+    EXPECT_EQ(pad.button(SDL_CONTROLLER_BUTTON_GUIDE, true), Bytes{}) << "the desktop's button";
+}
+
+TEST(RealGamepad, TheLeftTriggerIsF5WithoutChatter) {
+    platform::GamepadInput pad;
+    const Bytes f5_down{0x3F}, f5_up{0xBF};
+    struct Step {
+        SDL_GameControllerAxis axis;
+        std::int16_t value;
+        Bytes expected;
+    };
+    const Step steps[] = {
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 12000, {}},       // not half way
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 20000, f5_down},  // pulled
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {}},
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 12000, {}},  // not yet let go: no chatter
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 5000, f5_up},
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0, {}},
+        {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, {}},  // the right trigger does nothing
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, f5_down},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(pad.axis(step.axis, step.value), step.expected)
+            << SDL_GameControllerGetStringForAxis(step.axis) << " at " << step.value;
+    EXPECT_EQ(pad.release_all(), f5_up) << "unplugged with the trigger pulled";
 }
 
 TEST(RealGamepad, TheStickIsTheArrowsWithoutChatterAndSharesThemWithTheDpad) {

@@ -127,3 +127,49 @@ TEST(WindowWait, ElsewhereSdlsOwnWaitIsWokenAsWell) {
 }
 
 }  // namespace
+
+namespace {
+
+// On an X server, a wake-up only to look at the pads leaves the X server alone, and still
+// hands over what the pads did.
+TEST(WindowWait, APadsButtonIsHeardWhileTheXServerHasNothing) {
+    VirtualXServer server(640, 480);
+    if (!server.running()) GTEST_SKIP() << "no X server: " << server.failure();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    SdlWindow sdl("x11");
+    ASSERT_NE(sdl.window(), nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&pad);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    platform::WindowWait wait(sdl.window());
+    ASSERT_TRUE(wait.own_wait());
+    // Whatever the window's start brought, until the X server has long been quiet; then the
+    // button, which only a look at the pads can find.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool heard = false;
+    for (int quiet = 0; quiet < 20 && std::chrono::steady_clock::now() < give_up;) {
+        bool any = false;
+        wait.wait(wait_ms, true, [&](const SDL_Event&) { any = true; });
+        quiet = any ? 0 : quiet + 1;
+    }
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    while (!heard && std::chrono::steady_clock::now() < give_up) {
+        wait.wait(wait_ms, true, [&](const SDL_Event& event) {
+            heard = heard || (event.type == SDL_JOYBUTTONDOWN &&
+                              event.jbutton.button == SDL_CONTROLLER_BUTTON_A);
+        });
+    }
+    EXPECT_TRUE(heard) << "the pad's button never came";
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+}
+
+}  // namespace

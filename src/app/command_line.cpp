@@ -24,9 +24,12 @@ const std::vector<Option>& options() {
         {"--fullscreen", "", "fill the screen (Alt+Enter or F11 switches)", true,
          [](std::string_view, PlayerSettings& s, CommandLine&) { return s.fullscreen = true; }},
         {"--window", "WxH", "a window of W x H pixels (default 960x720)", true,
-         [](std::string_view value, PlayerSettings& s, CommandLine&) {
+         [](std::string_view value, PlayerSettings& s, CommandLine& c) {
              s.fullscreen = false;
-             return parse_window_size(value, s.width, s.height);
+             const WindowSizeFault fault = read_window_size(value, s.width, s.height);
+             if (fault != WindowSizeFault::none && fault != WindowSizeFault::not_a_size)
+                 c.error = "--window " + std::string(value) + ": " + window_size_fault_text(fault);
+             return fault == WindowSizeFault::none;
          }},
         {"--integer", "", "whole multiples of the picture's pixels only, with black bars", true,
          [](std::string_view, PlayerSettings& s, CommandLine&) { return s.integer = true; }},
@@ -51,6 +54,13 @@ const std::vector<Option>& options() {
              s.volume = volume;
              return true;
          }},
+        {"--no-auto-pause", "", "no ESC for the player when the window is left during play", true,
+         [](std::string_view, PlayerSettings& s, CommandLine&) {
+             s.auto_pause = false;
+             return true;
+         }},
+        {"--auto-pause", "", "press ESC (the pause) when the window is left during play", true,
+         [](std::string_view, PlayerSettings& s, CommandLine&) { return s.auto_pause = true; }},
     };
     return table;
 }
@@ -87,8 +97,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
             return result;
         }
         if (!option->apply(value, settings, result)) {
-            result.error = std::string(word) + " wants " + std::string(option->argument) +
-                           ", not '" + std::string(value) + "'";
+            if (result.error.empty())
+                result.error = std::string(word) + " wants " + std::string(option->argument) +
+                               ", not '" + std::string(value) + "'";
             return result;
         }
         result.settings_changed = result.settings_changed || option->kept;
@@ -111,11 +122,12 @@ std::string usage_text() {
         text += left + std::string(option.help) + "\n";
     }
     text +=
-        "\nFiles: speed.spa, korvanex.snd and korvanex.sav, and any data file put there to be\n"
+        "\nThe last values of these options, and the window's size and fullscreen state when\n"
+        "the game ends, are kept in $XDG_CONFIG_HOME/korvanex/korvanex.conf (~/.config/...).\n"
+        "Files: speed.spa, korvanex.snd and korvanex.sav, and any data file put there to be\n"
         "read before the game's own, are in $XDG_DATA_HOME/korvanex (~/.local/share/korvanex)\n"
-        "or in the folder --dir names (--dir . is the current directory). The options' last\n"
-        "values are kept in $XDG_CONFIG_HOME/korvanex/korvanex.conf (~/.config/...), the last\n"
-        "run in $XDG_STATE_HOME/korvanex/last.kxr (~/.local/state/...). F12 saves a screenshot\n"
+        "or in the folder --dir names (--dir . is the current directory); the last run is\n"
+        "kept in $XDG_STATE_HOME/korvanex/last.kxr (~/.local/state/...). F12 saves a screenshot\n"
         "into the desktop's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures), or else the\n"
         "game's folder.\n";
     return text;

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path kept = settings_path();
     // What a write of the options cut short left behind.
     if (!kept.empty()) platform::remove_stale_temporaries(kept.parent_path(), kept.filename());
-    PlayerSettings settings = load_settings(kept);
+    SettingsFile file = load_settings(kept);
+    PlayerSettings settings = file.settings;
     const CommandLine command = parse_command_line(arguments, settings);
     if (!command.error.empty()) {
         std::cerr << "korvanex: " << command.error << "\nTry 'korvanex --help'.\n";
@@ -39,8 +41,7 @@ int main(int argc, char** argv) {
         std::cout << "korvanex " << KORVANEX_VERSION << "\n";
         return 0;
     }
-    if (command.settings_changed && !save_settings(kept, settings))
-        std::cerr << "korvanex: could not keep the options in " << kept.string() << "\n";
+    if (command.settings_changed) keep_settings(kept, file, settings, std::cerr);
 
     const GameFolder folder = open_game_folder(command.folder);
     if (!folder.warning.empty()) std::cerr << "korvanex: " << folder.warning << "\n";
@@ -52,7 +53,20 @@ int main(int argc, char** argv) {
         options.current_directory = folder.path;
         options.display = {settings.width, settings.height, settings.fullscreen, settings.integer};
         options.volume = settings.volume;
-        return run_recorded_real_game(options, recording, std::cerr);
+        options.auto_pause = settings.auto_pause;
+        // The window as the player leaves it is where the next run starts; the options of
+        // this run's command line are kept already.
+        std::optional<platform::DisplaySettings> left;
+        options.last_window = &left;
+        const int status = run_recorded_real_game(options, recording, std::cerr);
+        if (left && (left->width != file.settings.width || left->height != file.settings.height ||
+                     left->fullscreen != file.settings.fullscreen)) {
+            settings.width = left->width;
+            settings.height = left->height;
+            settings.fullscreen = left->fullscreen;
+            keep_settings(kept, file, settings, std::cerr);
+        }
+        return status;
     } catch (const std::bad_alloc&) {
         std::fputs("korvanex: out of memory\n", stderr);
         return 1;

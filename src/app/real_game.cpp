@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/auto_pause.h"
 #include "platform/keyboard_input.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
@@ -80,8 +82,8 @@ void send(platform::RealMachine& machine, const std::vector<std::uint8_t>& bytes
 
 // The hardware's side of one event; false when the player asked to quit.
 bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Display& display,
-            platform::KeyboardInput& keys, Gamepads& gamepads, bool& redraw,
-            const RealGameOptions& options) {
+            platform::KeyboardInput& keys, Gamepads& gamepads, platform::AutoPause& auto_pause,
+            bool& redraw, const RealGameOptions& options) {
     const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
     if (key && options.viewer_key) {
         return event.type != SDL_KEYDOWN || event.key.repeat != 0 ||
@@ -139,18 +141,27 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (!options.viewer_key) send(machine, keys.release_all());
+                    auto_pause.focus_lost(machine.now());
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    auto_pause.came_back();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
                     display.set_visible(false);
+                    auto_pause.minimised(machine.now());
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SHOWN:
                     display.set_visible(true);
+                    auto_pause.came_back();
                     redraw = true;
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    display.note_size();
+                    redraw = true;
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                     redraw = true;
                     break;
@@ -225,14 +236,23 @@ int run_real_game(const RealGameOptions& options) {
     if (options.started) options.started(display->window_id());
 
     platform::KeyboardInput keys;
+    // A replay's keys are the recorded ones only.
+    platform::AutoPause auto_pause(options.auto_pause && !options.viewer_key);
     std::uint64_t shown = ~std::uint64_t{0};
     bool redraw = true;
     bool quit = false;
     while (!finished.load() && !quit) {
-        const int longest = display->visible() ? longest_wait_ms : longest_hidden_wait_ms;
+        int longest = display->visible() ? longest_wait_ms : longest_hidden_wait_ms;
+        if (const auto due = auto_pause.next_due())
+            longest = static_cast<int>(
+                std::clamp<std::int64_t>((*due - machine.now() + 999'999) / 1'000'000, 0, longest));
         wait.wait(longest, SDL_NumJoysticks() > 0, [&](const SDL_Event& event) {
-            quit = !handle(event, machine, *display, keys, gamepads, redraw, options) || quit;
+            quit = !handle(event, machine, *display, keys, gamepads, auto_pause, redraw, options) ||
+                   quit;
         });
+        if (auto_pause.next_due())
+            send(machine, auto_pause.bytes_due(
+                              machine.now(), machine.screen.mode() == platform::ScreenMode::play));
         change_announced.store(false);
         window_shown.store(display->visible());
         sound.set_watched(display->visible());
@@ -240,13 +260,16 @@ int run_real_game(const RealGameOptions& options) {
         const std::uint64_t version = machine.screen.version();
         if (version != shown && display->visible()) {
             display->show(machine.screen.picture());
+            wait.window_used();
             shown = version;
             redraw = false;
         } else if (redraw) {
             display->redraw();
+            wait.window_used();
             redraw = false;
         }
     }
+    if (options.last_window) *options.last_window = display->left_as();
     machine.request_quit();
     game_thread.join();
     sound.stop();

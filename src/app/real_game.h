@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/recording/run_tap.h"
@@ -15,6 +16,11 @@ struct RealGameOptions {
     std::filesystem::path data_directory;
     platform::DisplaySettings display;
     int volume = 100;  // per cent
+    // ESC for the player who leaves the window during play (korvanex turns it on unless the
+    // player said otherwise; for a test it stays off unless it asks).
+    bool auto_pause = false;
+    // Where to put the window's size out of fullscreen and its mode as the run ends.
+    std::optional<platform::DisplaySettings>* last_window = nullptr;
     // Where the game keeps its state files, and its screenshots when the desktop has no
     // pictures folder.
     std::filesystem::path current_directory = ".";

@@ -63,7 +63,10 @@ bool has_graphics_card() {
     return false;
 }
 
-Display::Display(const DisplaySettings& settings) : integer_(settings.integer) {
+Display::Display(const DisplaySettings& settings)
+    : integer_(settings.integer),
+      windowed_width_(std::max(settings.width, 320)),
+      windowed_height_(std::max(settings.height, 240)) {
     const GraphicsChoice choice = graphics_choice_from_environment();
     bool card = choice == GraphicsChoice::card ||
                 (choice == GraphicsChoice::automatic && has_graphics_card());
@@ -273,9 +276,28 @@ void Display::draw_with_processor(const Picture* picture, bool only_changes) {
     }
 }
 
+void Display::note_size() {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return;
+    SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
+}
+
+DisplaySettings Display::left_as() {
+    note_size();
+    DisplaySettings settings;
+    settings.width = windowed_width_;
+    settings.height = windowed_height_;
+    settings.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    settings.integer = integer_;
+    return settings;
+}
+
 void Display::toggle_fullscreen() {
+    note_size();
     const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Back to the window's own size, which not every window manager restores.
+    if (fullscreen) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
 }
 

@@ -42,6 +42,11 @@ class Display {
     // Shows the last picture again (after a resize, say).
     void redraw();
     void toggle_fullscreen();
+    // The window's size has changed (by the player, the window manager or fullscreen).
+    void note_size();
+    // The window's mode now, and its size the last time it was not fullscreen: where the next
+    // run starts.
+    DisplaySettings left_as();
     // While the window is minimised or hidden nothing is drawn.
     void set_visible(bool visible) {
         whole_next_ = whole_next_ || (visible && !visible_);
@@ -80,6 +85,7 @@ class Display {
     int picture_width_ = 0, picture_height_ = 0;
     bool has_picture_ = false;
     bool integer_ = false;
+    int windowed_width_ = 0, windowed_height_ = 0;
     bool visible_ = true;
     bool whole_next_ = false;     // the window shows again: its old content is gone
     ColourPictureCache colours_;  // the last picture shown (by the processor: in text mode)

@@ -28,8 +28,6 @@ SDL_Scancode key_of(SDL_GameControllerButton button) {
             return SDL_SCANCODE_ESCAPE;
         case SDL_CONTROLLER_BUTTON_BACK:
             return SDL_SCANCODE_F1;
-        case SDL_CONTROLLER_BUTTON_GUIDE:
-            return SDL_SCANCODE_F5;
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
             return SDL_SCANCODE_N;
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
@@ -73,8 +71,16 @@ std::vector<std::uint8_t> GamepadInput::button(SDL_GameControllerButton button, 
 
 std::vector<std::uint8_t> GamepadInput::axis(SDL_GameControllerAxis axis, std::int16_t value) {
     std::vector<std::uint8_t> bytes;
-    if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return bytes;
     int& direction = stick_direction_[static_cast<std::size_t>(axis)];
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
+        // A trigger goes from 0 to 32767 only: pulled past half way, let go below a third.
+        const bool pulled =
+            value >= push_threshold || (direction != 0 && value >= let_go_threshold);
+        if (pulled != (direction != 0)) hold(SDL_SCANCODE_F5, trigger, pulled, bytes);
+        direction = pulled ? 1 : 0;
+        return bytes;
+    }
+    if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return bytes;
     int wanted = direction;
     if (value >= push_threshold)
         wanted = 1;

@@ -26,13 +26,18 @@ class WindowWait {
 
     // Wakes the window's thread soon; from any thread.
     void ring();
-    // While a pad is plugged in, SDL hears its buttons only when asked: it is asked this often.
-    static constexpr int pad_look_ms = 10;
+    // While a pad is plugged in, SDL hears its buttons only when asked: it is asked at least
+    // this often (every wake-up asks). Play reads the keys once a frame, about every 40 ms.
+    static constexpr int pad_look_ms = 20;
 
     // Hands each event that is waiting to `handle`; if there was none, sleeps until something
     // comes or `longest_ms` have passed (less with `pads` plugged in), then hands over what
-    // came.
+    // came. A wake-up only to look at the pads asks SDL about them and leaves the X server
+    // alone: reading its connection for nothing costs several system calls.
     void wait(int longest_ms, bool pads, const std::function<void(const SDL_Event&)>& handle);
+    // The window's thread has drawn (or called the X server otherwise): replies read meanwhile
+    // may have brought events along that the connection no longer shows.
+    void window_used() { x_used_ = true; }
     // Whether the X server's connection and the event counter are watched (otherwise SDL's
     // own wait is used).
     bool own_wait() const { return ring_fd_ >= 0; }
@@ -41,7 +46,13 @@ class WindowWait {
     static int keep_or_take(void* self, SDL_Event* event);
     bool take_pushed(SDL_Event& event);
 
+    // The pads' news, without the X server's: true when some came.
+    bool look_at_pads(const std::function<void(const SDL_Event&)>& handle);
+
+    void* x_display_ = nullptr;
     int connection_fd_ = -1;
+    bool x_used_ = true;
+    std::chrono::steady_clock::time_point pads_asked_{};
     int ring_fd_ = -1;
     SDL_threadID window_thread_;
     std::atomic<bool> rung_{false};
