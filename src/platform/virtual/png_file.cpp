@@ -2,9 +2,10 @@
 
 #include <zlib.h>
 
-#include <fstream>
 #include <string_view>
 #include <vector>
+
+#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -44,9 +45,7 @@ bool write_file(const std::filesystem::path& path, int width, int height, std::u
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});
 
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return static_cast<bool>(out.flush());
+    return replace_file(path, png);
 }
 
 }  // namespace

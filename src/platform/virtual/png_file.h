@@ -1,5 +1,7 @@
 #pragma once
 // PNG files: indexed ones, whose every palette index reads back exactly, and true-colour ones.
+// Each is written whole by a temporary file and a rename: a file or a symbolic link at its name
+// is replaced, never written through.
 
 #include <cstdint>
 #include <filesystem>
