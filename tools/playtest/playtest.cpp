@@ -143,19 +143,18 @@ int play(const Options& o) {
     const std::vector<std::size_t> runs = playtest::shard_runs(all.size(), shard, shards);
     std::vector<playtest::Outcome> outcomes(runs.size());
 
-    // Each wave's line as soon as it and the waves before it are played (a whole run only).
-    std::vector<int> unplayed(all.size() / static_cast<std::size_t>(o.plan.seeds), o.plan.seeds);
-    std::size_t next_line = 0;
+    // A whole run says each wave's line as soon as it and the waves before it are played.
+    const auto seeds = static_cast<std::size_t>(o.plan.seeds);
+    std::vector<std::size_t> unplayed(all.size() / seeds, seeds);
+    std::size_t said = 0;
     const auto done = [&](std::size_t i, const playtest::Outcome& outcome) {
         outcomes[i] = outcome;
         if (o.shard) return;
-        --unplayed[i / static_cast<std::size_t>(o.plan.seeds)];
-        for (; next_line < unplayed.size() && unplayed[next_line] == 0; ++next_line) {
-            const auto begin =
-                outcomes.begin() + static_cast<std::ptrdiff_t>(next_line) * o.plan.seeds;
-            std::cerr << playtest::wave_line(
-                all[runs[next_line * static_cast<std::size_t>(o.plan.seeds)]].code,
-                {begin, begin + o.plan.seeds});
+        --unplayed[i / seeds];
+        for (; said < unplayed.size() && unplayed[said] == 0; ++said) {
+            const auto wave = outcomes.begin() + static_cast<std::ptrdiff_t>(said * seeds);
+            std::cerr << playtest::wave_line(all[said * seeds].code,
+                                             {wave, wave + static_cast<std::ptrdiff_t>(seeds)});
         }
     };
     const auto play_run = [&](std::size_t i) {
