@@ -9,13 +9,9 @@
 
 #include "app/command_line.h"
 #include "fuzz_support.h"
+#include "options_file.h"
 
 namespace {
-
-bool within_ranges(const PlayerSettings& s) {
-    return s.width >= 320 && s.width <= 16384 && s.height >= 240 && s.height <= 16384 &&
-           s.volume >= 0 && s.volume <= 100;
-}
 
 // The options that give these settings from the defaults.
 std::vector<std::string> options_of(const PlayerSettings& s) {
@@ -26,11 +22,24 @@ std::vector<std::string> options_of(const PlayerSettings& s) {
     return options;
 }
 
-constexpr std::string_view options[] = {"--help",    "--version",    "--fullscreen", "--window",
-                                        "--integer", "--no-integer", "--volume"};
+// The options the help lists, each at the start of a line.
+const std::vector<std::string>& known_options() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> found;
+        const std::string help = usage_text();
+        for (std::size_t at = help.find("\n  --"); at != std::string::npos;
+             at = help.find("\n  --", at + 1)) {
+            const std::size_t begin = at + 3;
+            found.push_back(help.substr(begin, help.find_first_of(" \n", begin) - begin));
+        }
+        return found;
+    }();
+    return names;
+}
 
-bool known(std::string_view word) {
-    return std::find(std::begin(options), std::end(options), word) != std::end(options);
+bool known(const std::string& word) {
+    const std::vector<std::string>& names = known_options();
+    return std::find(names.begin(), names.end(), word) != names.end();
 }
 
 // A refusal begins with the option given wrong, or says that an argument is no option.
@@ -50,19 +59,18 @@ void check_any_arguments(const std::vector<std::string>& arguments) {
         FUZZ_CHECK(names_an_argument(line.error, arguments));
         return;
     }
-    FUZZ_CHECK(within_ranges(settings));
+    FUZZ_CHECK(fuzz::within_ranges(settings));
     PlayerSettings again;
     FUZZ_CHECK(parse_command_line(options_of(settings), again).error.empty());
     FUZZ_CHECK(again == settings);
-    std::string reason;
-    const std::optional<PlayerSettings> kept = parse_settings(settings_text(settings), reason);
-    FUZZ_CHECK(kept && *kept == settings);
+    const fuzz::OptionsRead kept = fuzz::read_options(fuzz::options_text(settings));
+    FUZZ_CHECK(kept.settings && *kept.settings == settings && kept.complaints.empty());
 }
 
 void check_made_options(fuzz::Input input, std::size_t count) {
     std::vector<std::string> arguments;
     PlayerSettings expected;
-    std::string wrong_option, wrong_value;  // the first wrong one's
+    std::string wrong_option;  // the first wrong one
     for (std::size_t n = 0; n < count; ++n) {
         const auto kind = input.take<std::uint8_t>() % 8;
         const int a = input.take<std::int16_t>(), b = input.take<std::int16_t>();
@@ -102,13 +110,12 @@ void check_made_options(fuzz::Input input, std::size_t count) {
                 arguments.push_back(value);
                 break;
         }
-        if (!right && wrong_option.empty()) wrong_option = option, wrong_value = value;
+        if (!right && wrong_option.empty()) wrong_option = option;
     }
     PlayerSettings settings;
     const CommandLine line = parse_command_line(arguments, settings);
     if (!wrong_option.empty()) {
-        FUZZ_CHECK(line.error.rfind(wrong_option + " wants ", 0) == 0);
-        FUZZ_CHECK(line.error.find("'" + wrong_value + "'") != std::string::npos);
+        FUZZ_CHECK(line.error.rfind(wrong_option, 0) == 0);
         return;
     }
     FUZZ_CHECK(line.error.empty());

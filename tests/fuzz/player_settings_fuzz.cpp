@@ -1,28 +1,25 @@
-// The player's settings file (the window and the volume). Any text gives settings within their
-// ranges that read back the same from the text written for them, or is refused naming a line
-// it has; and settings made from the input read back as written, while a line of rubbish put
-// among them is, if refused, refused by its number.
+// The player's options file (the window and the volume). Any text gives settings within their
+// ranges that read back the same from the file written for them, or is refused; whatever is
+// said about it names a line it has. Settings made from the input read back as written, and a
+// line of rubbish put among them is named by its number and changes none of them.
 
 #include <algorithm>
 #include <string>
 
-#include "app/player_settings.h"
 #include "fuzz_support.h"
+#include "options_file.h"
 
 namespace {
 
-bool within_ranges(const PlayerSettings& s) {
-    return s.width >= 320 && s.width <= 16384 && s.height >= 240 && s.height <= 16384 &&
-           s.volume >= 0 && s.volume <= 100;
-}
-
-// The line a reason names, or 0.
-std::size_t line_named(const std::string& reason) {
-    const std::size_t at = reason.find("line ");
+// The line a complaint names, or 0.
+std::size_t line_named(const std::string& complaint) {
+    const std::size_t at = complaint.find("line ");
     if (at == std::string::npos) return 0;
     std::size_t number = 0;
-    for (std::size_t i = at + 5; i < reason.size() && reason[i] >= '0' && reason[i] <= '9'; ++i)
-        number = number * 10 + static_cast<std::size_t>(reason[i] - '0');
+    for (std::size_t i = at + 5;
+         i < complaint.size() && complaint[i] >= '0' && complaint[i] <= '9' && number < 1'000'000;
+         ++i)
+        number = number * 10 + static_cast<std::size_t>(complaint[i] - '0');
     return number;
 }
 
@@ -31,18 +28,25 @@ std::size_t lines_in(const std::string& text) {
 }
 
 void check_any_text(const std::string& text) {
-    std::string reason;
-    const std::optional<PlayerSettings> settings = parse_settings(text, reason);
-    if (!settings || !reason.empty()) {
-        const std::size_t line = line_named(reason);
+    const fuzz::OptionsRead read = fuzz::read_options(text);
+    for (const std::string& complaint : read.complaints) {
+        const std::size_t line = line_named(complaint);
         FUZZ_CHECK(line >= 1 && line <= lines_in(text));
     }
-    if (!settings) return;
-    FUZZ_CHECK(within_ranges(*settings));
-    std::string again_reason;
-    const std::optional<PlayerSettings> again =
-        parse_settings(settings_text(*settings), again_reason);
-    FUZZ_CHECK(again && *again == *settings && again_reason.empty());
+    if (!read.settings) {
+        FUZZ_CHECK(!read.complaints.empty());
+        return;
+    }
+    FUZZ_CHECK(fuzz::within_ranges(*read.settings));
+    const fuzz::OptionsRead again = fuzz::read_options(fuzz::options_text(*read.settings));
+    FUZZ_CHECK(again.settings && *again.settings == *read.settings && again.complaints.empty());
+}
+
+// A line no reader could take for an option, a comment or a blank line.
+bool rubbish(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t\r\v\f");
+    return first != std::string::npos && line[first] != '#' &&
+           line.find('=') == std::string::npos && line.find('\n') == std::string::npos;
 }
 
 void check_made_settings(fuzz::Input input) {
@@ -53,23 +57,23 @@ void check_made_settings(fuzz::Input input) {
     const auto flags = input.take<std::uint8_t>();
     s.fullscreen = flags & 1;
     s.integer = flags & 2;
-    const std::string text = settings_text(s);
-    std::string reason;
-    const std::optional<PlayerSettings> read = parse_settings(text, reason);
-    FUZZ_CHECK(read && *read == s && reason.empty());
+    const std::string text = fuzz::options_text(s);
+    const fuzz::OptionsRead read = fuzz::read_options(text);
+    FUZZ_CHECK(read.settings && *read.settings == s && read.complaints.empty());
 
-    // Rubbish put in as line `at`, before a line of the text or at its end.
+    // The rubbish as line `at`, before a line of the text or after its last.
     const std::span<const std::uint8_t> rest = input.rest();
-    std::string rubbish(rest.begin(), rest.end());
-    rubbish = rubbish.substr(0, rubbish.find('\n'));
-    if (rubbish.empty() || rubbish[0] == '#' || rubbish.find('=') != std::string::npos) return;
+    const std::string line(rest.begin(), std::find(rest.begin(), rest.end(), '\n'));
+    if (!rubbish(line)) return;
     const std::size_t at = 1 + flags % lines_in(text);
     std::size_t begin = 0;
-    for (std::size_t line = 1; line < at; ++line)
+    for (std::size_t n = 1; n < at; ++n)
         begin = text.find('\n', begin) + 1;
-    const std::string damaged = text.substr(0, begin) + rubbish + "\n" + text.substr(begin);
-    reason.clear();
-    if (!parse_settings(damaged, reason)) FUZZ_CHECK(line_named(reason) == at);
+    const std::string damaged = text.substr(0, begin) + line + "\n" + text.substr(begin);
+    const fuzz::OptionsRead with_rubbish = fuzz::read_options(damaged);
+    FUZZ_CHECK(std::any_of(with_rubbish.complaints.begin(), with_rubbish.complaints.end(),
+                           [&](const std::string& c) { return line_named(c) == at; }));
+    if (with_rubbish.settings) FUZZ_CHECK(*with_rubbish.settings == s);
 }
 
 }  // namespace
