@@ -1,7 +1,9 @@
 #pragma once
 // The player's options file as the harnesses see it, whichever way its reader reports: the
-// settings a text gives (none when it is refused), and what was said about its lines. The one
-// place that knows the reader's own functions.
+// settings a text gives (none when it is refused), and what was said about it. The one place
+// that knows the reader's own functions: a reader that keeps the lines it does not know and
+// reports each (parse_settings(text, complaints) giving a SettingsFile) needs only these two
+// functions changed.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // The player's options file (the window and the volume). Any text gives settings within their
 // ranges that read back the same from the file written for them, or is refused; whatever is
-// said about it names a line it has. Settings made from the input read back as written, and a
+// said about a line names one it has. Settings made from the input read back as written, and a
 // line of rubbish put among them is named by its number and changes none of them.
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 namespace {
 
-// The line a complaint names, or 0.
+// The line a complaint names, or 0 when it names none.
 std::size_t line_named(const std::string& complaint) {
     const std::size_t at = complaint.find("line ");
     if (at == std::string::npos) return 0;
@@ -29,10 +29,9 @@ std::size_t lines_in(const std::string& text) {
 
 void check_any_text(const std::string& text) {
     const fuzz::OptionsRead read = fuzz::read_options(text);
-    for (const std::string& complaint : read.complaints) {
-        const std::size_t line = line_named(complaint);
-        FUZZ_CHECK(line >= 1 && line <= lines_in(text));
-    }
+    // A line a complaint names is one of the text's (others speak of the whole file).
+    for (const std::string& complaint : read.complaints)
+        FUZZ_CHECK(line_named(complaint) <= lines_in(text));
     if (!read.settings) {
         FUZZ_CHECK(!read.complaints.empty());
         return;
@@ -42,11 +41,13 @@ void check_any_text(const std::string& text) {
     FUZZ_CHECK(again.settings && *again.settings == *read.settings && again.complaints.empty());
 }
 
-// A line no reader could take for an option, a comment or a blank line.
+// A line of text that no reader could take for an option, a comment or a blank line.
 bool rubbish(const std::string& line) {
-    const std::size_t first = line.find_first_not_of(" \t\r\v\f");
+    const std::size_t first = line.find_first_not_of(" \t");
     return first != std::string::npos && line[first] != '#' &&
-           line.find('=') == std::string::npos && line.find('\n') == std::string::npos;
+           line.find('=') == std::string::npos && std::all_of(line.begin(), line.end(), [](char c) {
+               return c == '\t' || (c >= ' ' && c <= '~');
+           });
 }
 
 void check_made_settings(fuzz::Input input) {
