@@ -108,9 +108,12 @@ constexpr SimulatorOption simulator_options[] = {
 
 // Writes the file whole by a temporary file and a rename: nothing planted at its name (a
 // symbolic link, say) is followed, and a run cut short leaves no half of it.
-bool write_output(const std::filesystem::path& path, std::string_view bytes) {
-    return platform::replace_file(
-        path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+bool write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    return platform::replace_file(path, bytes);
+}
+
+bool write_output(const std::filesystem::path& path, std::string_view text) {
+    return write_output(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace
@@ -194,7 +197,8 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
 
     int result = status.value_or(0);
     for (const auto& [shot, image] : machine.screenshots())
-        if (!platform::write_png(shot.file, image)) {
+        if (const auto png = platform::png_bytes(image);
+            png.empty() || !write_output(shot.file, png)) {
             errors << "korvanex-sim: cannot write " << shot.file.string() << "\n";
             result = 2;
         }

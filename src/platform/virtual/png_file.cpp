@@ -2,10 +2,9 @@
 
 #include <zlib.h>
 
+#include <fstream>
 #include <string_view>
 #include <vector>
-
-#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -26,9 +25,11 @@ void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
                      crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// The file from its header, palette (none for true colour) and unfiltered rows.
-bool write_file(const std::filesystem::path& path, int width, int height, std::uint8_t colour_type,
-                const std::vector<std::uint8_t>& palette, const std::vector<std::uint8_t>& rows) {
+// The file from its header, palette (none for true colour) and unfiltered rows; empty when it
+// could not be made.
+std::vector<std::uint8_t> file_bytes(int width, int height, std::uint8_t colour_type,
+                                     const std::vector<std::uint8_t>& palette,
+                                     const std::vector<std::uint8_t>& rows) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
     put_u32(header, static_cast<std::uint32_t>(width));
@@ -40,17 +41,24 @@ bool write_file(const std::filesystem::path& path, int width, int height, std::u
     std::vector<std::uint8_t> packed(packed_size);
     if (compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), 9) !=
         Z_OK)
-        return false;
+        return {};
     packed.resize(packed_size);
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});
 
-    return replace_file(path, png);
+    return png;
+}
+
+bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& png) {
+    if (png.empty()) return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(out.flush());
 }
 
 }  // namespace
 
-bool write_png(const std::filesystem::path& path, const IndexedImage& image) {
+std::vector<std::uint8_t> png_bytes(const IndexedImage& image) {
     std::vector<std::uint8_t> palette;
     for (const auto& colour : image.palette)
         palette.insert(palette.end(), colour.begin(), colour.end());
@@ -60,11 +68,11 @@ bool write_png(const std::filesystem::path& path, const IndexedImage& image) {
         const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
         rows.insert(rows.end(), begin, begin + image.width);
     }
-    return write_file(path, image.width, image.height, 3, palette, rows);
+    return file_bytes(image.width, image.height, 3, palette, rows);
 }
 
-bool write_png(const std::filesystem::path& path, int width, int height,
-               const std::vector<std::uint32_t>& pixels, bool alpha) {
+std::vector<std::uint8_t> png_bytes(int width, int height, const std::vector<std::uint32_t>& pixels,
+                                    bool alpha) {
     std::vector<std::uint8_t> rows;
     for (int y = 0; y < height; ++y) {
         rows.push_back(0);  // no filter
@@ -75,7 +83,16 @@ bool write_png(const std::filesystem::path& path, int width, int height,
             if (alpha) rows.push_back(static_cast<std::uint8_t>(pixel >> 24));
         }
     }
-    return write_file(path, width, height, alpha ? 6 : 2, {}, rows);
+    return file_bytes(width, height, alpha ? 6 : 2, {}, rows);
+}
+
+bool write_png(const std::filesystem::path& path, const IndexedImage& image) {
+    return write_file(path, png_bytes(image));
+}
+
+bool write_png(const std::filesystem::path& path, int width, int height,
+               const std::vector<std::uint32_t>& pixels, bool alpha) {
+    return write_file(path, png_bytes(width, height, pixels, alpha));
 }
 
 }  // namespace platform

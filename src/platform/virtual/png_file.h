@@ -1,7 +1,5 @@
 #pragma once
 // PNG files: indexed ones, whose every palette index reads back exactly, and true-colour ones.
-// Each is written whole by a temporary file and a rename: a file or a symbolic link at its name
-// is replaced, never written through.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +9,13 @@
 
 namespace platform {
 
-bool write_png(const std::filesystem::path& path, const IndexedImage& image);
+// The file's bytes; empty when it could not be made.
+std::vector<std::uint8_t> png_bytes(const IndexedImage& image);
 // A picture of 0xAARRGGBB pixels, row by row; with `alpha`, its transparency is kept.
+std::vector<std::uint8_t> png_bytes(int width, int height, const std::vector<std::uint32_t>& pixels,
+                                    bool alpha);
+
+bool write_png(const std::filesystem::path& path, const IndexedImage& image);
 bool write_png(const std::filesystem::path& path, int width, int height,
                const std::vector<std::uint32_t>& pixels, bool alpha);
 
