@@ -120,6 +120,35 @@ TEST(Simulator, AKeyScriptThatCannotBeReadIsRefusedWithTheCause) {
     }
 }
 
+TEST(Simulator, AnOutputWithNoPlaceToGoIsRefusedBeforeTheRun) {
+    ScratchDirectory dir;
+    const std::string file = (dir.path() / "file").string();
+    write_file(file, {});
+    const std::string absent = (dir.path() / "absent").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } cases[] = {
+        {{"--trace", absent + "/t.jsonl"},
+         "--trace " + absent + "/t.jsonl cannot be written: there is no directory " + absent},
+        {{"--wav", file + "/s.wav"},
+         "--wav " + file + "/s.wav cannot be written: " + file + " is not a directory"},
+        {{"--shot", "1:" + absent + "/a.png"},
+         "--shot " + absent + "/a.png cannot be written: there is no directory " + absent},
+        {{"--record", absent + "/r.kxr"},
+         "--record " + absent + "/r.kxr cannot be written: there is no directory " + absent},
+        {{"--frames", file}, "--frames " + file + " cannot be made: it is not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--dir", dir.path().string(), "--until", "600"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::ostringstream errors;
+        // Ten minutes of the speed screen: a refusal after the run would take a while.
+        EXPECT_EQ(run_simulator(options(arguments), errors), 2) << c.arguments[0];
+        EXPECT_EQ(errors.str(), "korvanex-sim: " + c.refusal + "\n");
+    }
+}
+
 TEST(Simulator, EveryOutputReplacesWhatIsAtItsNameAndFollowsNoLink) {
     // A symbolic link planted where each output goes, to a file it must not touch.
     struct Case {

@@ -116,6 +116,41 @@ bool write_output(const std::filesystem::path& path, std::string_view text) {
     return write_output(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
+// Each output file given, with its option.
+std::vector<std::pair<std::string, const std::filesystem::path*>> outputs(
+    const SimulatorOptions& options) {
+    std::vector<std::pair<std::string, const std::filesystem::path*>> files;
+    for (const auto& [seconds, file] : options.shots)
+        files.emplace_back("--shot", &file);
+    const std::pair<const char*, const std::optional<std::filesystem::path>*> named[] = {
+        {"--trace", &options.trace}, {"--wav", &options.wav}, {"--record", &options.record}};
+    for (const auto& [option, file] : named)
+        if (*file) files.emplace_back(option, &**file);
+    return files;
+}
+
+// An output goes into a directory that is there.
+void check_output_place(const std::string& option, const std::filesystem::path& file) {
+    const std::filesystem::path directory =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        throw UsageError(option + " " + file.string() + " cannot be written: " +
+                         (std::filesystem::exists(directory, error)
+                              ? directory.string() + " is not a directory"
+                              : "there is no directory " + directory.string()));
+}
+
+void make_frames_directory(const std::filesystem::path& directory) {
+    std::error_code error;
+    const bool there = std::filesystem::exists(directory, error);
+    if (there && !std::filesystem::is_directory(directory, error))
+        throw UsageError("--frames " + directory.string() +
+                         " cannot be made: it is not a directory");
+    if (!there && !std::filesystem::create_directories(directory, error))
+        throw UsageError("--frames " + directory.string() + " cannot be made: " + error.message());
+}
+
 }  // namespace
 
 SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments) {
@@ -153,7 +188,10 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
             const std::string warning = data_files_warning(*recorded, options.data_directory);
             if (!warning.empty()) errors << "korvanex-sim: " << warning << "\n";
         }
-        if (options.frames) std::filesystem::create_directories(*options.frames);
+        // Refused before the run rather than after it.
+        for (const auto& [option, file] : outputs(options))
+            check_output_place(option, *file);
+        if (options.frames) make_frames_directory(*options.frames);
     } catch (const std::exception& error) {
         errors << "korvanex-sim: " << error.what() << "\n";
         return 2;
