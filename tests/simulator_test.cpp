@@ -36,14 +36,108 @@ TEST(Simulator, OptionsAreCheckedAndABadOneIsNamed) {
         {{"--clock", "1.5"}, "--clock takes whole seconds"},
         {{"--shot", "3"}, "--shot takes SECONDS:FILE.png"},
         {{"--fast", "1"}, "unknown option --fast"},
+        {{"-x"}, "unknown option -x"},
+        {{"--dir", "/tmp", "-x", "1"}, "unknown option -x"},
+        // Times the virtual clock never reaches: each would overflow in nanoseconds.
+        {{"--until", "9.3e9"}, "--until takes a time the virtual clock reaches"},
+        {{"--until", "1e18"}, "--until takes a time the virtual clock reaches"},
+        {{"--until", "4611686019"}, "--until takes a time the virtual clock reaches"},
+        {{"--shot", "1e300:x.png"}, "--shot takes a time the virtual clock reaches"},
+        {{"--until", "-1"}, "--until takes a number of seconds"},
     };
     for (const auto& [arguments, message] : bad) {
         try {
             options(arguments);
-            ADD_FAILURE() << "accepted " << arguments[0];
+            ADD_FAILURE() << "accepted " << arguments.back();
         } catch (const UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
         }
+    }
+}
+
+TEST(Simulator, TheFurthestTimeTheClockReachesIsAccepted) {
+    const SimulatorOptions o = options({"--until", "4611686018", "--shot", "4611686018:a.png"});
+    EXPECT_EQ(o.until, 4611686018.0);
+    EXPECT_EQ(o.shots.at(0).first, 4611686018.0);
+}
+
+TEST(Simulator, AKeyScriptThatCannotBeReadIsRefusedWithTheCause) {
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.path() / "keys");
+    std::filesystem::create_symlink("loop", dir.path() / "loop");
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {dir.path() / "keys", "cannot be read: it is a directory"},
+        {dir.path() / "absent", "cannot be read: there is no such file"},
+        {dir.path() / "loop", "cannot be read: a loop of symbolic links"},
+    };
+    for (const auto& [keys, cause] : cases) {
+        std::ostringstream errors;
+        EXPECT_EQ(run_simulator(options({"--keys", keys.string()}), errors), 2) << keys;
+        EXPECT_EQ(errors.str(), "korvanex-sim: --keys " + keys.string() + " " + cause + "\n");
+    }
+}
+
+TEST(Simulator, AnOutputWithNoPlaceToGoIsRefusedBeforeTheRun) {
+    ScratchDirectory dir;
+    const std::string file = (dir.path() / "file").string();
+    write_file(file, {});
+    const std::string absent = (dir.path() / "absent").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } cases[] = {
+        {{"--trace", absent + "/t.jsonl"},
+         "--trace " + absent + "/t.jsonl cannot be written: there is no directory " + absent},
+        {{"--wav", file + "/s.wav"},
+         "--wav " + file + "/s.wav cannot be written: " + file + " is not a directory"},
+        {{"--shot", "1:" + absent + "/a.png"},
+         "--shot " + absent + "/a.png cannot be written: there is no directory " + absent},
+        {{"--record", absent + "/r.kxr"},
+         "--record " + absent + "/r.kxr cannot be written: there is no directory " + absent},
+        {{"--frames", file}, "--frames " + file + " cannot be made: it is not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--dir", dir.path().string(), "--until", "600"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::ostringstream errors;
+        // Ten minutes of the speed screen: a refusal after the run would take a while.
+        EXPECT_EQ(run_simulator(options(arguments), errors), 2) << c.arguments[0];
+        EXPECT_EQ(errors.str(), "korvanex-sim: " + c.refusal + "\n");
+    }
+}
+
+TEST(Simulator, EveryOutputReplacesWhatIsAtItsNameAndFollowsNoLink) {
+    // A symbolic link planted where each output goes, to a file it must not touch.
+    struct Case {
+        const char* option;
+        std::string value;             // in the scratch directory
+        std::filesystem::path output;  // where the link is planted
+    };
+    const Case cases[] = {
+        {"--shot", "0.1:shot.png", "shot.png"},      {"--trace", "trace.jsonl", "trace.jsonl"},
+        {"--wav", "sound.wav", "sound.wav"},         {"--record", "run.kxr", "run.kxr"},
+        {"--frames", "frames", "frames/000000.png"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        const Bytes kept = {'k', 'e', 'p', 't'};
+        write_file(dir.path() / "victim", kept);
+        std::filesystem::create_directories((dir.path() / c.output).parent_path());
+        std::filesystem::create_symlink(dir.path() / "victim", dir.path() / c.output);
+        std::string value = c.value;
+        const std::size_t colon = value.find(':') + 1;  // 0 when there is none
+        value.insert(colon, dir.path().string() + "/");
+        std::ostringstream errors;
+        EXPECT_EQ(
+            run_simulator(
+                options({"--dir", dir.path().string(), "--until", "0.5", c.option, value}), errors),
+            0)
+            << c.option << ": " << errors.str();
+        EXPECT_EQ(read_file(dir.path() / "victim"), kept) << c.option << " wrote through the link";
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(dir.path() / c.output)))
+            << c.option << " left no file of its own";
+        EXPECT_GT(std::filesystem::file_size(dir.path() / c.output), 0u) << c.option;
     }
 }
 

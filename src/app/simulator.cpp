@@ -1,12 +1,19 @@
 #include "app/simulator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "app/recorded_game.h"
+#include "platform/atomic_file.h"
 #include "platform/host/png_file.h"
 #include "platform/recording/frame_writer.h"
 #include "platform/recording/recorded_files.h"
@@ -18,12 +25,20 @@
 
 namespace {
 
+// The virtual clock counts nanoseconds in 64 bits. A stop or a screenshot is at most 2^62 of
+// them (146 years) away, which leaves the clock room to run a frame past it.
+constexpr double furthest_nanoseconds = 4611686018427387904.0;
+
 double parse_seconds(const std::string& text, const std::string& option) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
         value < 0)
         throw UsageError(option + " takes a number of seconds, not '" + text + "'");
+    if (value * 1e9 > furthest_nanoseconds)
+        throw UsageError(option + " takes a time the virtual clock reaches (at most " +
+                         std::to_string(static_cast<long long>(furthest_nanoseconds / 1e9)) +
+                         " seconds), not '" + text + "'");
     return value;
 }
 
@@ -31,12 +46,110 @@ std::int64_t nanoseconds(double seconds) {
     return std::llround(seconds * 1e9);
 }
 
-std::string read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The whole of a text file, refused as the game refuses a file it cannot read.
+std::string read_text_file(const std::filesystem::path& path, const std::string& option) {
+    const std::string refused = option + " " + path.string() + " cannot be read: ";
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        throw UsageError(refused + (error == ENOENT   ? "there is no such file"
+                                    : error == EACCES ? "no permission to read it"
+                                    : error == ELOOP  ? "a loop of symbolic links"
+                                                      : std::strerror(error)));
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            const int error = errno;
+            ::close(descriptor);
+            if (got == 0) return text;
+            throw UsageError(refused +
+                             (error == EISDIR ? "it is a directory" : std::strerror(error)));
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+using OptionReader = void (*)(const std::string& value, SimulatorOptions& options);
+
+struct SimulatorOption {
+    const char* name;
+    OptionReader read;
+};
+
+constexpr SimulatorOption simulator_options[] = {
+    {"--dir", [](const std::string& value, SimulatorOptions& o) { o.directory = value; }},
+    {"--clock",
+     [](const std::string& value, SimulatorOptions& o) {
+         const double seconds = parse_seconds(value, "--clock");
+         if (seconds != std::floor(seconds) || seconds > 4e9)
+             throw UsageError("--clock takes whole seconds since 1970");
+         o.clock = static_cast<std::int64_t>(seconds);
+     }},
+    {"--keys", [](const std::string& value, SimulatorOptions& o) { o.keys = value; }},
+    {"--until", [](const std::string& value,
+                   SimulatorOptions& o) { o.until = parse_seconds(value, "--until"); }},
+    {"--shot",
+     [](const std::string& value, SimulatorOptions& o) {
+         const std::size_t colon = value.find(':');
+         if (colon == std::string::npos || colon + 1 == value.size())
+             throw UsageError("--shot takes SECONDS:FILE.png");
+         o.shots.emplace_back(parse_seconds(value.substr(0, colon), "--shot"),
+                              value.substr(colon + 1));
+     }},
+    {"--trace", [](const std::string& value, SimulatorOptions& o) { o.trace = value; }},
+    {"--wav", [](const std::string& value, SimulatorOptions& o) { o.wav = value; }},
+    {"--record", [](const std::string& value, SimulatorOptions& o) { o.record = value; }},
+    {"--replay", [](const std::string& value, SimulatorOptions& o) { o.replay = value; }},
+    {"--frames", [](const std::string& value, SimulatorOptions& o) { o.frames = value; }},
+};
+
+// Writes the file whole by a temporary file and a rename: nothing planted at its name (a
+// symbolic link, say) is followed, and a run cut short leaves no half of it.
+bool write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    return platform::replace_file(path, bytes);
+}
+
+bool write_output(const std::filesystem::path& path, std::string_view text) {
+    return write_output(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// Each output file given, with its option.
+std::vector<std::pair<std::string, const std::filesystem::path*>> outputs(
+    const SimulatorOptions& options) {
+    std::vector<std::pair<std::string, const std::filesystem::path*>> files;
+    for (const auto& [seconds, file] : options.shots)
+        files.emplace_back("--shot", &file);
+    const std::pair<const char*, const std::optional<std::filesystem::path>*> named[] = {
+        {"--trace", &options.trace}, {"--wav", &options.wav}, {"--record", &options.record}};
+    for (const auto& [option, file] : named)
+        if (*file) files.emplace_back(option, &**file);
+    return files;
+}
+
+// An output goes into a directory that is there.
+void check_output_place(const std::string& option, const std::filesystem::path& file) {
+    const std::filesystem::path directory =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        throw UsageError(option + " " + file.string() + " cannot be written: " +
+                         (std::filesystem::exists(directory, error)
+                              ? directory.string() + " is not a directory"
+                              : "there is no directory " + directory.string()));
+}
+
+void make_frames_directory(const std::filesystem::path& directory) {
+    std::error_code error;
+    const bool there = std::filesystem::exists(directory, error);
+    if (there && !std::filesystem::is_directory(directory, error))
+        throw UsageError("--frames " + directory.string() +
+                         " cannot be made: it is not a directory");
+    if (!there && !std::filesystem::create_directories(directory, error))
+        throw UsageError("--frames " + directory.string() + " cannot be made: " + error.message());
 }
 
 }  // namespace
@@ -44,39 +157,12 @@ std::string read_text_file(const std::filesystem::path& path) {
 SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments) {
     SimulatorOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
-        const std::string& value = arguments[++i];
-        if (option == "--dir") {
-            options.directory = value;
-        } else if (option == "--clock") {
-            const double seconds = parse_seconds(value, option);
-            if (seconds != std::floor(seconds) || seconds > 4e9)
-                throw UsageError("--clock takes whole seconds since 1970");
-            options.clock = static_cast<std::int64_t>(seconds);
-        } else if (option == "--keys") {
-            options.keys = value;
-        } else if (option == "--until") {
-            options.until = parse_seconds(value, option);
-        } else if (option == "--shot") {
-            const std::size_t colon = value.find(':');
-            if (colon == std::string::npos || colon + 1 == value.size())
-                throw UsageError("--shot takes SECONDS:FILE.png");
-            options.shots.emplace_back(parse_seconds(value.substr(0, colon), option),
-                                       value.substr(colon + 1));
-        } else if (option == "--trace") {
-            options.trace = value;
-        } else if (option == "--wav") {
-            options.wav = value;
-        } else if (option == "--record") {
-            options.record = value;
-        } else if (option == "--replay") {
-            options.replay = value;
-        } else if (option == "--frames") {
-            options.frames = value;
-        } else {
-            throw UsageError("unknown option " + option);
-        }
+        const std::string& name = arguments[i];
+        const auto option = std::find_if(std::begin(simulator_options), std::end(simulator_options),
+                                         [&](const SimulatorOption& o) { return name == o.name; });
+        if (option == std::end(simulator_options)) throw UsageError("unknown option " + name);
+        if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+        option->read(arguments[++i], options);
     }
     if (options.replay && (options.keys || options.record))
         throw UsageError("--replay takes its keys from the recording: no --keys or --record");
@@ -92,7 +178,8 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     std::optional<platform::ReplayDirectory> replay_directory;
     std::function<void()> program = korvanex_main;
     try {
-        if (options.keys) setup.keys = platform::parse_key_script(read_text_file(*options.keys));
+        if (options.keys)
+            setup.keys = platform::parse_key_script(read_text_file(*options.keys, "--keys"));
         if (options.replay) {
             recorded = platform::load_recording(*options.replay);
             program = recorded_program(*recorded);
@@ -102,7 +189,10 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
             const std::string warning = data_files_warning(*recorded, options.data_directory);
             if (!warning.empty()) errors << "korvanex-sim: " << warning << "\n";
         }
-        if (options.frames) std::filesystem::create_directories(*options.frames);
+        // Refused before the run rather than after it.
+        for (const auto& [option, file] : outputs(options))
+            check_output_place(option, *file);
+        if (options.frames) make_frames_directory(*options.frames);
     } catch (const std::exception& error) {
         errors << "korvanex-sim: " << error.what() << "\n";
         return 2;
@@ -120,15 +210,9 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     else if (!recorded)
         setup.until = until;
 
-    std::ofstream trace;
-    if (options.trace) {
-        trace.open(*options.trace);
-        if (!trace) {
-            errors << "korvanex-sim: cannot write " << options.trace->string() << "\n";
-            return 2;
-        }
-        setup.trace = &trace;
-    }
+    // Kept until the end and written whole, as every output is.
+    std::ostringstream trace;
+    if (options.trace) setup.trace = &trace;
     setup.record_speaker = options.wav.has_value();
 
     std::optional<platform::Recorder> recorder;
@@ -152,7 +236,8 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
 
     int result = status.value_or(0);
     for (const auto& [shot, image] : machine.screenshots())
-        if (!platform::write_png(shot.file, image)) {
+        if (const auto png = platform::png_bytes(image);
+            png.empty() || !write_output(shot.file, png)) {
             errors << "korvanex-sim: cannot write " << shot.file.string() << "\n";
             result = 2;
         }
@@ -168,6 +253,10 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     }
     if (frames && !frames->ok()) {
         errors << "korvanex-sim: cannot write the frames into " << options.frames->string() << "\n";
+        result = 2;
+    }
+    if (options.trace && !write_output(*options.trace, trace.view())) {
+        errors << "korvanex-sim: cannot write " << options.trace->string() << "\n";
         result = 2;
     }
     if (recorder && !platform::save_recording(*options.record, recorder->recording())) {

@@ -102,6 +102,18 @@ Bytes before(const Bytes& bytes, std::uint8_t mark) {
     return head;
 }
 
+std::vector<std::string> arguments_of(std::span<const std::uint8_t> bytes) {
+    std::vector<std::string> arguments(1);
+    for (const std::uint8_t byte : bytes) {
+        if (byte == 0)
+            arguments.emplace_back();
+        else
+            arguments.back().push_back(static_cast<char>(byte));
+    }
+    if (bytes.empty()) arguments.clear();
+    return arguments;
+}
+
 QuietErrors::QuietErrors() : saved_(::dup(STDERR_FILENO)) {
     std::fflush(stderr);
     const int null = ::open("/dev/null", O_WRONLY);

@@ -53,6 +53,9 @@ class QuietErrors {
     int saved_;
 };
 
+// The bytes as a command line's arguments, split at each zero byte.
+std::vector<std::string> arguments_of(std::span<const std::uint8_t> bytes);
+
 // The fuzzer's input taken from the front: numbers first, the rest as a file.
 class Input {
   public:

@@ -15,6 +15,7 @@ struct Outcome {
     bool cleared = false;
     int frames = 0;
     int armor_lost = 0;
+    bool operator==(const Outcome&) const = default;
 };
 
 // What a watcher of the play may add: a frame buffer for play to draw in from the first frame

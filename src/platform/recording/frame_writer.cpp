@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/atomic_file.h"
 #include "platform/host/png_file.h"
 #include "platform/machine.h"
 #include "platform/screen_image.h"
@@ -38,7 +39,9 @@ void FrameWriter::write_frames_before(Machine& machine, std::int64_t time) {
         char name[32];
         std::snprintf(name, sizeof name, "%06llu.png",
                       static_cast<unsigned long long>(next_frame_));
-        ok_ = write_png(directory_ / name, image) && ok_;
+        // Whole or not at all, and never through a link planted at its name.
+        const std::vector<std::uint8_t> png = png_bytes(image);
+        ok_ = !png.empty() && replace_file(directory_ / name, png) && ok_;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/virtual/speaker_recording.h"
 
 #include <cmath>
-#include <fstream>
+#include <string_view>
+
+#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -33,35 +35,41 @@ std::vector<std::int16_t> SpeakerRecording::render(std::int64_t end) const {
 }
 
 namespace {
-void put_u16(std::ofstream& out, std::uint16_t value) {
-    const char bytes[] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    out.write(bytes, 2);
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
-void put_u32(std::ofstream& out, std::uint32_t value) {
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     put_u16(out, static_cast<std::uint16_t>(value & 0xFFFF));
     put_u16(out, static_cast<std::uint16_t>(value >> 16));
+}
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
 }
 }  // namespace
 
 bool write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
                int sample_rate) {
-    std::ofstream out(path, std::ios::binary);
+    // The header's sizes are 32 bits: 12 hours at 48 kHz.
+    if (samples.size() > (0xFFFF'FFFFu - 36) / 2) return false;
     const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    put_u32(out, 36 + data_bytes);
-    out.write("WAVEfmt ", 8);
-    put_u32(out, 16);
-    put_u16(out, 1);  // PCM
-    put_u16(out, 1);  // mono
-    put_u32(out, static_cast<std::uint32_t>(sample_rate));
-    put_u32(out, static_cast<std::uint32_t>(sample_rate * 2));
-    put_u16(out, 2);
-    put_u16(out, 16);
-    out.write("data", 4);
-    put_u32(out, data_bytes);
+    std::vector<std::uint8_t> wav;
+    wav.reserve(44 + data_bytes);
+    put_text(wav, "RIFF");
+    put_u32(wav, 36 + data_bytes);
+    put_text(wav, "WAVEfmt ");
+    put_u32(wav, 16);
+    put_u16(wav, 1);  // PCM
+    put_u16(wav, 1);  // mono
+    put_u32(wav, static_cast<std::uint32_t>(sample_rate));
+    put_u32(wav, static_cast<std::uint32_t>(sample_rate * 2));
+    put_u16(wav, 2);
+    put_u16(wav, 16);
+    put_text(wav, "data");
+    put_u32(wav, data_bytes);
     for (const std::int16_t sample : samples)
-        put_u16(out, static_cast<std::uint16_t>(sample));
-    return static_cast<bool>(out);
+        put_u16(wav, static_cast<std::uint16_t>(sample));
+    return replace_file(path, wav);
 }
 
 }  // namespace platform

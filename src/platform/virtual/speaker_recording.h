@@ -29,6 +29,8 @@ class SpeakerRecording {
     std::vector<Change> changes_;
 };
 
+// A 16-bit mono WAV file, written whole by a temporary file and a rename (as every file the
+// simulator writes); false when it could not be, or the sound is too long for the format.
 bool write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
                int sample_rate);
 
