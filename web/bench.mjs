@@ -18,7 +18,7 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(
 const round = (value, digits = 1) => Number(value.toFixed(digits));
 
 const figures = {};
-const compressed = game.pageFiles.map(
+const compressed = game.programFiles.map(
     path => gzipSync(readFileSync(join(game.webBuild, path)), {level: 9}).length);
 figures['compressed size (KB): html, js, wasm, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));

@@ -265,14 +265,16 @@ test('the keys reach the game as the PC keyboard sent them', {timeout: 60000}, a
   });
 });
 
-test('the page makes no request beyond its three files', {timeout: 60000}, async () => {
+test('the page makes no request beyond its own files', {timeout: 60000}, async () => {
   await onNewProfile(async launch => {
     const browser = await launch();
     const {page, problems, requests} = await game.openGame(browser, server);
     await game.waitForPicture(page);
     await game.tap(page, 'Enter');  // sound starts
     await game.sleep(500);
-    assert.deepEqual([...requests].sort(), [...game.pageFiles].sort());
+    // The files it starts with, once each; any other is one of its own (openGame's problems).
+    assert.deepEqual(requests.filter(path => game.startFiles.includes(path)).sort(),
+                     [...game.startFiles].sort());
     assert.equal(await page.$eval('#loading', element => element.hidden), true,
                  'the loading indicator is gone');
     assert.equal(await page.evaluate(() => Module.korvanex.sound.kind), 'worklet', 'the sound');

@@ -1,6 +1,6 @@
 // The page in the system's headless Chromium, for the browser tests and the benchmark: the
 // server started and ended by its process id, the browser on a profile of its own, and each
-// page watched for errors and for requests beyond its three files.
+// page watched for errors and for requests beyond its own files.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -11,7 +11,15 @@ import puppeteer from 'puppeteer-core';
 const here = dirname(fileURLToPath(import.meta.url));
 export const webBuild = resolve(process.env.KORVANEX_WEB_BUILD || join(here, '..', 'build-web'));
 export const chromium = process.env.KORVANEX_CHROMIUM || '/usr/bin/chromium';
-export const pageFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
+// The program, and every file the page asks for (the icons at whatever size the browser wants).
+export const programFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
+export const pageFiles = [
+  '/index.html', ...programFiles, '/page.css', '/page_start.js', '/speaker_worklet.js',
+  '/service_worker.js', '/korvanex.webmanifest',
+  ...[32, 48, 128, 192, 256, 512].map(size => `/icons/korvanex-${size}.png`),
+];
+// Those it cannot start without.
+export const startFiles = [...programFiles, '/page.css', '/page_start.js'];
 
 // Resolves with `what` or rejects after `milliseconds`.
 export function within(milliseconds, what, description) {

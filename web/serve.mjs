@@ -12,18 +12,32 @@ const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+// The strict policy docs/web.md gives for a host: the page must play under it.
+const contentSecurityPolicy = [
+  "default-src 'none'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self'",
+  "img-src 'self'", "connect-src 'self'", "worker-src 'self'", "manifest-src 'self'",
+  "base-uri 'none'", "form-action 'none'", "frame-ancestors 'none'",
+].join('; ');
 
 const server = createServer(async (request, response) => {
   const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  const file = normalize(join(root, path === '/' ? 'korvanex.html' : path));
+  const file = normalize(join(root, path === '/' ? 'index.html' : path));
   if (!file.startsWith(root + '/') || !types[extname(file)]) {
     response.writeHead(404).end();
     return;
   }
   try {
     const body = await readFile(file);
-    response.writeHead(200, {'Content-Type': types[extname(file)], 'Cache-Control': 'no-store'});
+    response.writeHead(200, {
+      'Content-Type': types[extname(file)],
+      'Cache-Control': 'no-store',
+      'Content-Security-Policy': contentSecurityPolicy,
+      'X-Content-Type-Options': 'nosniff',
+    });
     response.end(body);
   } catch {
     response.writeHead(404).end();
