@@ -67,6 +67,23 @@ export function removeProfile(profile) {
   rmSync(profile, {recursive: true, force: true, maxRetries: 5});
 }
 
+// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
+// is closed at the end, whatever happens, and the profile removed.
+export async function onNewProfile(use) {
+  const profile = newProfile();
+  const browsers = [];
+  try {
+    await use(async () => {
+      const browser = await launchBrowser(profile);
+      browsers.push(browser);
+      return browser;
+    });
+  } finally {
+    for (const browser of browsers) await browser.close().catch(() => {});
+    removeProfile(profile);
+  }
+}
+
 // Chromium without a network of its own: it asks nothing of anyone but our server.
 export async function launchBrowser(profile) {
   const args = [

@@ -176,6 +176,16 @@ Module.korvanexSound = record => {
       return false;
     }
     extraSince = performance.now();
+    // A touch starts the device before the browser counts it as the player's (at its end): the
+    // device then waits for that end, or the next key or click.
+    if (audio.state === 'suspended') {
+      const kinds = ['touchend', 'pointerup', 'keydown', 'click'];
+      const resume = () => {
+        for (const kind of kinds) window.removeEventListener(kind, resume, true);
+        audio.resume();
+      };
+      for (const kind of kinds) window.addEventListener(kind, resume, true);
+    }
     if (!audio.audioWorklet) {
       startScriptNode(speakerBytes);
       return true;
