@@ -243,27 +243,34 @@ test('the manifest names the site and icons of every size it lists', {timeout: 3
      });
 
 test('after EXIT the page offers another game, which starts from the stored files',
-     {timeout: 150000}, async () => {
-       await onNewProfile(async launch => {
-         const browser = await launch();
-         const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
-         const keys = [...game.toMenu, 'DOWN', 'DOWN', 'DOWN', 'DOWN', 'DOWN', 'SPACE'];
-         await game.typeWhereTheGameWaits(page, keys);
-         await game.waitForKeyWait(page);
-         await game.tap(page, 'Enter');  // the closing screen
-         await page.waitForFunction(() => Module.korvanex.exitStatus !== null, {timeout: 10000});
-         const speed = await storedFile(page, 'speed.spa');
-         const again = await page.$('#play-again');
-         assert.ok(await again.isVisible(), 'the button "Play again" is shown');
-         assert.equal(await again.evaluate(element => element.textContent), 'Play again');
-         await Promise.all([page.waitForNavigation({waitUntil: 'load', timeout: 20000}),
-                            again.click()]);
-         await game.waitForPicture(page);
-         assert.equal(await page.evaluate(() => Module.korvanex.exitStatus), null,
-                      'the new game runs');
-         assert.equal(await page.$eval('#ended', element => element.hidden), true,
-                      'the page no longer says the game has ended');
-         assert.deepEqual(await storedFile(page, 'speed.spa'), speed, 'the speed kept');
-         assert.deepEqual(problems, []);
-       });
+     {timeout: 200000}, async () => {
+       const choices = [
+         ['a click on "Play again"', button => button.click()],
+         ['ENTER, the button having the focus', (button, page) => page.keyboard.press('Enter')],
+       ];
+       for (const [how, choose] of choices) {
+         await onNewProfile(async launch => {
+           const browser = await launch();
+           const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
+           const keys = [...game.toMenu, 'DOWN', 'DOWN', 'DOWN', 'DOWN', 'DOWN', 'SPACE'];
+           await game.typeWhereTheGameWaits(page, keys);
+           await game.waitForKeyWait(page);
+           await game.tap(page, 'Enter');  // the closing screen
+           await page.waitForFunction(() => Module.korvanex.exitStatus !== null,
+                                      {timeout: 10000});
+           const speed = await storedFile(page, 'speed.spa');
+           const again = await page.$('#play-again');
+           assert.ok(await again.isVisible(), `${how}: the button is shown`);
+           assert.equal(await again.evaluate(element => element.textContent), 'Play again');
+           await Promise.all([page.waitForNavigation({waitUntil: 'load', timeout: 20000}),
+                              choose(again, page)]);
+           await game.waitForPicture(page);
+           assert.equal(await page.evaluate(() => Module.korvanex.exitStatus), null,
+                        `${how}: the new game runs`);
+           assert.equal(await page.$eval('#ended', element => element.hidden), true,
+                        `${how}: the page no longer says the game has ended`);
+           assert.deepEqual(await storedFile(page, 'speed.spa'), speed, `${how}: the speed`);
+           assert.deepEqual(problems, []);
+         });
+       }
      });

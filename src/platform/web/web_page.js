@@ -193,7 +193,8 @@ Module.korvanex = (() => {
 
   const onKey = (event, down) => {
     const usage = Module.korvanexKeyUsages[event.code];
-    if (usage === undefined || event.metaKey) return;
+    // Once the game has ended the keys are the page's again (ENTER on "Play again").
+    if (usage === undefined || event.metaKey || k.exitStatus !== null) return;
     event.preventDefault();
     if (!k.ready) return;
     startSound();
