@@ -903,7 +903,8 @@ test('a gamepad presses the keys the window\'s pad does, plugged in whenever', {
              if (state) window.korvanexTestPads.set(index, state);
              else window.korvanexTestPads.unplug(index);
            }
-           await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+           await new Promise(
+               resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
          }, steps));
          const released = {buttons: [], axes: [0, 0, 0, 0]};
          const stick = (x, y) => ({buttons: [], axes: [x, y, 0, 0]});

@@ -98,7 +98,6 @@ test('after one visit the game starts offline, from the files of its build', {ti
              const shown = await open();
              await game.waitForPicture(shown);
              // The speed screen: ENTER on it stores the speed, and the game goes on.
-             await game.sleep(300);
              await game.tap(shown, 'Enter');
              await waitForStored(shown, 1);
              assert.ok((await storedFile(shown, 'speed.spa')).length > 0, `${how}: the speed`);
@@ -123,8 +122,8 @@ test('a host halfway through an update: the files are not kept, the game plays o
            const state = await game.within(20000, page.evaluate(async () => {
              // As the page registers it (a failed one leaves no registration to look at).
              const registration = await navigator.serviceWorker.register('service_worker.js');
-             const worker = registration &&
-                            (registration.installing || registration.waiting || registration.active);
+             const worker =
+                 registration.installing || registration.waiting || registration.active;
              if (!worker) return 'none';
              while (!['redundant', 'activated'].includes(worker.state))
                await new Promise(resolve => worker.addEventListener('statechange', resolve,

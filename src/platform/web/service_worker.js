@@ -10,7 +10,8 @@ const scope = new URL('./', self.location).href;
 const urlOf = path => new URL(path, scope).href;
 const kept = new Set(site.files.map(file => urlOf(file.path)));
 
-const hex = buffer => Array.from(new Uint8Array(buffer), b => b.toString(16).padStart(2, '0')).join('');
+const hex = buffer =>
+    Array.from(new Uint8Array(buffer), b => b.toString(16).padStart(2, '0')).join('');
 
 const keepAll = async () => {
   const cache = await caches.open(cacheName);
