@@ -138,6 +138,67 @@ test('a host halfway through an update: the files are not kept, the game plays o
        });
      });
 
+// The site's next build, as far as the service worker can tell: a style of its own, and the
+// worker that lists its digest under a new version.
+function deployNextBuild(folder) {
+  const style = join(folder, 'page.css');
+  const before = sha256Of(style);
+  writeFileSync(style, readFileSync(style, 'utf8') + '\n/* the next build */\n');
+  const worker = join(folder, 'service_worker.js');
+  const source = readFileSync(worker, 'utf8');
+  const next = source.replace(before, sha256Of(style)).replace(/version: '[0-9a-f]+'/,
+                                                                "version: 'next'");
+  assert.notEqual(next, source, 'the worker\'s list of digests');
+  writeFileSync(worker, next);
+}
+
+test('an update is used whole, once no page of the build before is open', {timeout: 90000},
+     async () => {
+       await onCopyOfTheSite(() => {}, async ({server, folder}) => {
+         await onNewProfile(async launch => {
+           const browser = await launch();
+           const {page} = await game.openGame(browser, server);
+           await game.waitForPicture(page);
+           await waitForOfflineFiles(page);
+           const first = await cachedFiles(page);
+           deployNextBuild(folder);
+           // What a page started now gets: the caches' names, and the style it was served.
+           const styleServed = async tab => tab.evaluate(async () => {
+             const response = await fetch('page.css');
+             return (await response.text()).includes('the next build') ? 'next' : 'first';
+           });
+           const open = async () => {
+             const tab = await browser.newPage();
+             await tab.goto(`${server.url}korvanex.html`, {waitUntil: 'load', timeout: 20000});
+             await game.waitForPicture(tab);
+             return tab;
+           };
+           // A second page while the first is open: the first build still, its files together.
+           const second = await open();
+           await game.within(20000, second.evaluate(async () => {
+             const registration = await navigator.serviceWorker.getRegistration();
+             await registration.update();
+             const worker = registration.installing || registration.waiting;
+             while (worker && !['installed', 'redundant'].includes(worker.state))
+               await new Promise(resolve => worker.addEventListener('statechange', resolve,
+                                                                      {once: true}));
+           }), 'the next build to be fetched');
+           assert.equal(await styleServed(second), 'first', 'beside a page of the first build');
+           const both = await cachedFiles(second);
+           assert.deepEqual(Object.keys(both).sort(),
+                            [...Object.keys(first), 'korvanex-next'].sort(), 'the caches');
+           // Every page closed, the next start is the next build's, and the first is dropped.
+           await second.close();
+           await page.close();
+           const third = await open();
+           await waitForOfflineFiles(third);
+           assert.equal(await styleServed(third), 'next', 'once the first build\'s pages closed');
+           await third.waitForFunction(
+               async () => (await caches.keys()).join() === 'korvanex-next', {timeout: 10000});
+         });
+       });
+     });
+
 // What the player reads where the page said it was loading, once it has said it (the spinner
 // gone), or the line below the picture.
 const failureShown = page => page.waitForFunction(() => {
