@@ -62,7 +62,7 @@ referencePages['sound on the shortest buffers'] = soundPage(0);
 async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
   writeFileSync(join(directory, 'korvanex.html'), referencePages[which]);
-  const reference = await game.startServer(directory);
+  const reference = await game.startServer(directory, {strictPolicy: false});
   try {
     const page = await browser.newPage();
     await page.goto(`${reference.url}korvanex.html`);

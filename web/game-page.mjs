@@ -35,10 +35,12 @@ export function within(milliseconds, what, description) {
 
 export const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
 
-// The server on a free port: {url, stop()}.
-export async function startServer(directory = webBuild) {
+// The server on a free port: {url, stop()}; with the page's strict Content-Security-Policy
+// unless `strictPolicy` is false (for bare pages with scripts of their own inside).
+export async function startServer(directory = webBuild, {strictPolicy = true} = {}) {
   const server = spawn(process.execPath,
-                       [join(here, 'serve.mjs'), directory, '0', '--until-stdin-ends'],
+                       [join(here, 'serve.mjs'), directory, '0', '--until-stdin-ends',
+                        ...(strictPolicy ? [] : ['--no-policy'])],
                        {stdio: ['pipe', 'pipe', 'inherit']});
   const url = await within(10000, new Promise((resolveUrl, reject) => {
     let seen = '';

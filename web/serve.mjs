@@ -1,5 +1,6 @@
 // A static web server for the built page, on 127.0.0.1: `node serve.mjs DIR [PORT]
-// [--until-stdin-ends]`. It prints "serving http://127.0.0.1:PORT/" once it listens (port 0: any
+// [--until-stdin-ends] [--no-policy]`; without --no-policy every file comes with the strict
+// Content-Security-Policy docs/web.md gives. It prints "serving http://127.0.0.1:PORT/" once it listens (port 0: any
 // free port). With --until-stdin-ends it stops when its standard input closes, as it does when
 // the program that started it ends, however it ends.
 import {createServer} from 'node:http';
@@ -8,6 +9,7 @@ import {extname, join, normalize, resolve} from 'node:path';
 
 const root = resolve(process.argv[2] || '.');
 const port = Number(process.argv[3] || 8000);
+const strictPolicy = !process.argv.includes('--no-policy');
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -32,12 +34,10 @@ const server = createServer(async (request, response) => {
   }
   try {
     const body = await readFile(file);
-    response.writeHead(200, {
-      'Content-Type': types[extname(file)],
-      'Cache-Control': 'no-store',
-      'Content-Security-Policy': contentSecurityPolicy,
-      'X-Content-Type-Options': 'nosniff',
-    });
+    const headers = {'Content-Type': types[extname(file)], 'Cache-Control': 'no-store',
+                     'X-Content-Type-Options': 'nosniff'};
+    if (strictPolicy) headers['Content-Security-Policy'] = contentSecurityPolicy;
+    response.writeHead(200, headers);
     response.end(body);
   } catch {
     response.writeHead(404).end();
