@@ -18,7 +18,7 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(
 const round = (value, digits = 1) => Number(value.toFixed(digits));
 
 const figures = {};
-const compressed = game.pageFiles.map(
+const compressed = game.programFiles.map(
     path => gzipSync(readFileSync(join(game.webBuild, path)), {level: 9}).length);
 figures['compressed size (KB): html, js, wasm, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));
@@ -62,7 +62,7 @@ referencePages['sound on the shortest buffers'] = soundPage(0);
 async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
   writeFileSync(join(directory, 'korvanex.html'), referencePages[which]);
-  const reference = await game.startServer(directory);
+  const reference = await game.startServer(directory, {strictPolicy: false});
   try {
     const page = await browser.newPage();
     await page.goto(`${reference.url}korvanex.html`);

@@ -9,6 +9,7 @@ import {storedFile, waitForStored} from './game-page.mjs';
 import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog,
         waitForFrames} from './key-log.mjs';
 import {clock, runSimulator, simulate, simulatedSpeed} from './simulator.mjs';
+import {touchScreen} from './touch.mjs';
 
 // The canvas against a screenshot: at the middle of each of the screen's pixels on the canvas
 // (the window is large enough for each to cover three canvas pixels or more, so that the crisp
@@ -67,22 +68,7 @@ before(async () => {
 });
 after(() => server.stop());
 
-// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
-// is closed at the end, whatever happens, and the profile removed.
-async function onNewProfile(use) {
-  const profile = game.newProfile();
-  const browsers = [];
-  try {
-    await use(async () => {
-      const browser = await game.launchBrowser(profile);
-      browsers.push(browser);
-      return browser;
-    });
-  } finally {
-    for (const browser of browsers) await browser.close().catch(() => {});
-    game.removeProfile(profile);
-  }
-}
+const onNewProfile = game.onNewProfile;
 
 function assertNoProblems(problems) {
   assert.deepEqual(problems, [], 'errors or requests on the page');
@@ -278,14 +264,16 @@ test('the keys reach the game as the PC keyboard sent them', {timeout: 60000}, a
   });
 });
 
-test('the page makes no request beyond its three files', {timeout: 60000}, async () => {
+test('the page makes no request beyond its own files', {timeout: 60000}, async () => {
   await onNewProfile(async launch => {
     const browser = await launch();
     const {page, problems, requests} = await game.openGame(browser, server);
     await game.waitForPicture(page);
     await game.tap(page, 'Enter');  // sound starts
     await game.sleep(500);
-    assert.deepEqual([...requests].sort(), [...game.pageFiles].sort());
+    // The files it starts with, once each; any other is one of its own (openGame's problems).
+    assert.deepEqual(requests.filter(path => game.startFiles.includes(path)).sort(),
+                     [...game.startFiles].sort());
     assert.equal(await page.$eval('#loading', element => element.hidden), true,
                  'the loading indicator is gone');
     assert.equal(await page.evaluate(() => Module.korvanex.sound.kind), 'worklet', 'the sound');
@@ -461,7 +449,7 @@ async function assertTheSimulatorsGame(page, start, shotsAt = () => []) {
                    expected.tones.map(tone => tone.hz), 'the speaker\'s changes, in order');
   const differing = await differingPixels(page, expected.shots[expected.shots.length - 1]);
   assert.deepEqual(differing.slice(0, 5), [], `${differing.length} pixels unlike the simulator's`);
-  return {...expected, log, lines, end};
+  return {...expected, log, lines, times, end};
 }
 
 // Each key's bytes come between the frame ends around its press; a key pressed in the last half
@@ -678,6 +666,297 @@ test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept
                               `${what}: the bytes the game got`);
            }
          }
+         assertNoProblems(problems);
+       });
+     });
+
+// ---- Touch screens and pads ----
+
+// A phone held sideways and upright, and a tablet large enough for the picture to be compared
+// with the simulator's, as the browser emulates them.
+const phoneSideways = {width: 844, height: 390, hasTouch: true, isMobile: true};
+const phoneUpright = {width: 390, height: 844, hasTouch: true, isMobile: true};
+const largeTablet = {width: 1600, height: 1000, hasTouch: true, isMobile: true};
+
+// The keyboard's bytes for each key the on-screen controls and the pad press: its make, then its
+// break code.
+const keyBytesOf = {
+  ArrowUp: [[0xe0, 0x48], [0xe0, 0xc8]], ArrowLeft: [[0xe0, 0x4b], [0xe0, 0xcb]],
+  ArrowRight: [[0xe0, 0x4d], [0xe0, 0xcd]], ArrowDown: [[0xe0, 0x50], [0xe0, 0xd0]],
+  Space: [[0x39], [0xb9]], KeyZ: [[0x2c], [0xac]], Enter: [[0x1c], [0x9c]],
+  Escape: [[0x01], [0x81]], ControlLeft: [[0x1d], [0x9d]], F1: [[0x3b], [0xbb]],
+  F2: [[0x3c], [0xbc]], F3: [[0x3d], [0xbd]], F5: [[0x3f], [0xbf]], KeyY: [[0x15], [0x95]],
+  KeyN: [[0x31], [0xb1]],
+};
+const makeOf = code => keyBytesOf[code][0];
+const breakOf = code => keyBytesOf[code][1];
+const controlKeys = Object.keys(keyBytesOf);
+
+// The key bytes the game got during `action`.
+async function keyBytesDuring(page, action) {
+  await page.evaluate(() => Module.korvanex.keyBytes = []);
+  await action();
+  return page.evaluate(() => Module.korvanex.keyBytes);
+}
+
+test('the on-screen controls show on touch screens, beside or below the picture, never over it',
+     {timeout: 60000}, async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const cases = [
+           ['a phone held sideways', phoneSideways, 'beside'],
+           ['a phone held upright', phoneUpright, 'below'],
+           ['a desktop without a touch screen', null, 'none'],
+         ];
+         for (const [what, viewport, where] of cases) {
+           const {page, problems} = await game.openGame(browser, server, '', viewport);
+           await game.waitForPicture(page);
+           const seen = await page.evaluate(() => {
+             const rect = element => {
+               const r = element.getBoundingClientRect();
+               return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+             };
+             const game = document.getElementById('game');
+             const box = game.getBoundingClientRect(), scale = window.devicePixelRatio || 1;
+             const [x, y, w, h] = Module.korvanex.place;
+             return {
+               window: {width: innerWidth, height: innerHeight},
+               game: rect(game),
+               picture: {left: box.left + x / scale, top: box.top + y / scale,
+                         right: box.left + (x + w) / scale, bottom: box.top + (y + h) / scale},
+               controls: [...document.querySelectorAll('[data-key]')].map(control => ({
+                 key: control.dataset.key,
+                 shown: control.getClientRects().length > 0,
+                 ...rect(control),
+               })),
+             };
+           });
+           assert.deepEqual(seen.controls.map(control => control.key).sort(),
+                            [...controlKeys].sort(), `${what}: the controls' keys`);
+           const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+                                     a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+           const shown = seen.controls.filter(control => control.shown);
+           if (where === 'none') {
+             assert.deepEqual(shown.map(control => control.key), [], `${what}: controls shown`);
+             await page.close();
+             continue;
+           }
+           assert.equal(shown.length, controlKeys.length, `${what}: every control is shown`);
+           for (const control of shown) {
+             const name = `${what}: ${control.key} at ${JSON.stringify(control)}`;
+             assert.ok(control.left >= 0 && control.top >= 0 &&
+                       control.right <= seen.window.width && control.bottom <= seen.window.height,
+                       `${name} is off the screen of ${JSON.stringify(seen.window)}`);
+             assert.ok(control.right - control.left >= 36 && control.bottom - control.top >= 30,
+                       `${name} is too small for a finger`);
+             assert.ok(!overlap(control, seen.picture), `${name} is over the picture`);
+             if (where === 'beside') {
+               assert.ok(!overlap(control, seen.game), `${name} is over the game's box`);
+             } else {
+               assert.ok(control.top >= seen.picture.bottom - 0.5, `${name} is not below it`);
+             }
+             for (const other of shown) {
+               if (other !== control)
+                 assert.ok(!overlap(control, other), `${name} is over ${other.key}`);
+             }
+           }
+           // The picture as large as the screen leaves it: a whole side of the game's box.
+           const {game: box, picture} = seen;
+           assert.ok(Math.abs(picture.right - picture.left - (box.right - box.left)) <= 1 ||
+                         Math.abs(picture.bottom - picture.top - (box.bottom - box.top)) <= 1,
+                     `${what}: the picture ${JSON.stringify(picture)} in ${JSON.stringify(box)}`);
+           assertNoProblems(problems);
+           await page.close();
+         }
+       });
+     });
+
+test('a finger on a control presses its key, several at once, and lets go when it slides off',
+     {timeout: 60000}, async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const {page, problems} = await game.openGame(browser, server, 'record', phoneSideways);
+         await game.waitForPicture(page);
+         const fingers = await touchScreen(page);
+         // ENTER on the speed screen passes it, as the keyboard's does: the speed is stored.
+         assert.deepEqual(await keyBytesDuring(page, () => fingers.tap('Enter')),
+                          [...makeOf('Enter'), ...breakOf('Enter')], 'a tap of ENTER');
+         await waitForStored(page, 1);
+         const outside = async () => {
+           const box = await (await page.$('#game')).boundingBox();
+           return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+         };
+         const cases = [
+           ['a tap of each control', async () => {
+              for (const code of controlKeys) await fingers.tap(code);
+            }, controlKeys.flatMap(code => [...makeOf(code), ...breakOf(code)])],
+           ['RIGHT held while SPACE is tapped', async () => {
+              const right = await fingers.down('ArrowRight');
+              await fingers.tap('Space');
+              await fingers.up(right);
+            }, [...makeOf('ArrowRight'), ...makeOf('Space'), ...breakOf('Space'),
+                ...breakOf('ArrowRight')]],
+           ['LEFT let go as the finger slides off it, nothing as it lifts', async () => {
+              const finger = await fingers.down('ArrowLeft');
+              await fingers.move(finger, await outside());
+              const bytes = await page.evaluate(() => Module.korvanex.keyBytes.length);
+              await fingers.up(finger);
+              assert.equal(bytes, 4, 'the bytes before the finger lifts');
+            }, [...makeOf('ArrowLeft'), ...breakOf('ArrowLeft')]],
+           ['a finger sliding from LEFT onto RIGHT', async () => {
+              const finger = await fingers.down('ArrowLeft');
+              await fingers.move(finger, 'ArrowRight');
+              await fingers.up(finger);
+            }, [...makeOf('ArrowLeft'), ...breakOf('ArrowLeft'), ...makeOf('ArrowRight'),
+                ...breakOf('ArrowRight')]],
+           ['a control held as the page loses the focus let go then, not again', async () => {
+              const finger = await fingers.down('KeyZ');
+              await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+              await fingers.up(finger);
+            }, [...makeOf('KeyZ'), ...breakOf('KeyZ')]],
+         ];
+         for (const [what, action, expected] of cases)
+           assert.deepEqual(await keyBytesDuring(page, action), expected, what);
+         assertNoProblems(problems);
+       });
+     });
+
+test('the controls in play: the ship moves and fires at once, as in the simulator',
+     {timeout: 120000, alone: true}, async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         await storeFiles(browser, quickSpeed);
+         const {page, problems} =
+             await game.openGame(browser, server, `record&clock=${clock}`, largeTablet,
+                                 page => page.evaluateOnNewDocument(logKeysAndFrames));
+         await game.waitForPicture(page);
+         const fingers = await touchScreen(page);
+         // A touch starts the sound; the game's frames are timed once it runs.
+         await fingers.tap(await (async () => {
+           const box = await (await page.$('#game')).boundingBox();
+           return {x: box.x + 10, y: box.y + 10};
+         })());
+         await page.waitForFunction(() => Module.korvanex.sound.state() === 'running',
+                                    {timeout: 10000});
+         await fingers.tap('Enter');  // the speed screen
+         for (const code of ['Enter', 'Space']) {  // the logo, GAME
+           await game.waitForKeyWait(page);
+           await fingers.tap(code);
+         }
+         await waitForFrames(page, 20);
+         const right = await fingers.down('ArrowRight');
+         await waitForFrames(page, 3);
+         await fingers.tap('Space');
+         await waitForFrames(page, 6);
+         await fingers.up(right);
+         await waitForFrames(page, 6);
+         await fingers.tap('Escape');  // the pause, a screen that waits
+         const {events} = readKeysAndTones(await readLog(page));
+         const inPlay = events.filter(e => ['ArrowRight', 'Space'].includes(e.code)).slice(-4);
+         assert.deepEqual(inPlay.map(e => [e.code, e.down]),
+                          [['ArrowRight', true], ['Space', true], ['Space', false],
+                           ['ArrowRight', false]],
+                          'SPACE pressed and let go while RIGHT is held');
+         const [rightDown, spaceDown, spaceUp, rightUp] = inPlay.map(e => e.frame);
+         assert.ok(rightDown < spaceDown && spaceUp < rightUp,
+                   `the frames of those keys: ${inPlay.map(e => e.frame)}`);
+         const expected = await assertTheSimulatorsGame(page, quickSpeed, times => {
+           const pause = times.findLast(key => key.code === 'Escape' && key.down).t;
+           return [pause - 0.05];
+         });
+         // Without those keys the game would have shown another picture before the pause.
+         const heldAt = expected.times.filter(key => ['ArrowRight', 'Space'].includes(key.code))
+                            .slice(-4).map(key => key.t.toFixed(6));
+         const without = expected.lines.filter(line => !heldAt.includes(line.split(' ')[0]));
+         assert.equal(without.length, expected.lines.length - 6, 'the lines of those keys');
+         const pause = expected.times.findLast(key => key.code === 'Escape' && key.down).t;
+         const still = runSimulator(quickSpeed, without, {until: pause, shotsAt: [pause - 0.05]});
+         assert.notDeepEqual(still.shots[0].rgb, expected.shots[0].rgb,
+                             'the ship moved and fired: the picture before the pause');
+         assertNoProblems(problems);
+       });
+     });
+
+// The browser's pads, scripted: `window.korvanexTestPads.set(index, {buttons, axes})` plugs in
+// the pad at `index` (buttons: the numbers of those pressed) or changes it; `unplug(index)`.
+function scriptedPads() {
+  const pads = [null, null, null, null];
+  Object.defineProperty(Navigator.prototype, 'getGamepads',
+                        {configurable: true, value: () => pads.slice()});
+  window.korvanexTestPads = {
+    set(index, {buttons = [], axes = [0, 0, 0, 0]} = {}) {
+      const plugged = !pads[index];
+      pads[index] = {
+        index, id: `scripted pad ${index}`, connected: true, mapping: 'standard',
+        timestamp: performance.now(), axes,
+        buttons: Array.from({length: 17}, (_, number) => {
+          const pressed = buttons.includes(number);
+          return {pressed, touched: pressed, value: pressed ? 1 : 0};
+        }),
+      };
+      if (plugged) window.dispatchEvent(new Event('gamepadconnected'));
+    },
+    unplug(index) {
+      pads[index] = null;
+      window.dispatchEvent(new Event('gamepaddisconnected'));
+    },
+  };
+}
+
+test('a gamepad presses the keys the window\'s pad does, plugged in whenever', {timeout: 60000},
+     async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         const {page, problems} = await game.openGame(
+             browser, server, 'record', null, page => page.evaluateOnNewDocument(scriptedPads));
+         await game.waitForPicture(page);
+         // Sets the pads, then waits for two of the browser's frames: the page has looked.
+         const pads = (...steps) => keyBytesDuring(page, () => page.evaluate(async steps => {
+           for (const [index, state] of steps) {
+             if (state) window.korvanexTestPads.set(index, state);
+             else window.korvanexTestPads.unplug(index);
+           }
+           await new Promise(
+               resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+         }, steps));
+         const released = {buttons: [], axes: [0, 0, 0, 0]};
+         const stick = (x, y) => ({buttons: [], axes: [x, y, 0, 0]});
+         // The window's table: A SPACE, B ENTER, X Z, Y CTRL, Start ESC, Back F1, Guide F5, the
+         // shoulders N and Y, the sticks pressed F2 and F3, the d-pad the arrows.
+         const buttons = [[0, 'Space'], [1, 'Enter'], [2, 'KeyZ'], [3, 'ControlLeft'],
+                          [9, 'Escape'], [8, 'F1'], [16, 'F5'], [4, 'KeyN'], [5, 'KeyY'],
+                          [10, 'F2'], [11, 'F3'], [12, 'ArrowUp'], [13, 'ArrowDown'],
+                          [14, 'ArrowLeft'], [15, 'ArrowRight']];
+         const steps = [
+           ...buttons.flatMap(([number, code]) => [
+             [`button ${number} pressed`, [[0, {buttons: [number]}]], makeOf(code)],
+             [`button ${number} let go`, [[0, released]], breakOf(code)],
+           ]),
+           ['the d-pad\'s LEFT', [[0, {buttons: [14]}]], makeOf('ArrowLeft')],
+           ['the stick left as well', [[0, {buttons: [14], axes: [-0.9, 0, 0, 0]}]], []],
+           ['the d-pad let go, the stick still left', [[0, stick(-0.9, 0)]], []],
+           ['the stick let go too', [[0, released]], breakOf('ArrowLeft')],
+           ['the stick short of half way', [[0, stick(0.45, 0)]], []],
+           ['the stick past half way', [[0, stick(0.6, 0)]], makeOf('ArrowRight')],
+           ['the stick back above a third', [[0, stick(0.4, 0)]], []],
+           ['the stick below a third', [[0, stick(0.2, 0)]], breakOf('ArrowRight')],
+           ['the stick up', [[0, stick(0, -0.7)]], makeOf('ArrowUp')],
+           ['the stick from up to down', [[0, stick(0, 0.7)]],
+            [...breakOf('ArrowUp'), ...makeOf('ArrowDown')]],
+           ['the stick down and right', [[0, stick(0.7, 0.7)]], makeOf('ArrowRight')],
+           ['the stick let go', [[0, released]],
+            [...breakOf('ArrowRight'), ...breakOf('ArrowDown')]],
+           ['A held', [[0, {buttons: [0]}]], makeOf('Space')],
+           ['the pad unplugged with A held', [[0, null]], breakOf('Space')],
+           ['a pad plugged in again, RIGHT on its d-pad', [[0, {buttons: [15]}]],
+            makeOf('ArrowRight')],
+           ['a second pad plugged in with B pressed', [[1, {buttons: [1]}]], makeOf('Enter')],
+           ['both pads let go', [[1, released], [0, released]],
+            [...breakOf('ArrowRight'), ...breakOf('Enter')]],
+         ];
+         // Within one look the page takes the pads in order, the stick across before down.
+         for (const [what, states, expected] of steps)
+           assert.deepEqual(await pads(...states), expected, what);
          assertNoProblems(problems);
        });
      });

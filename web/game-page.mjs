@@ -1,6 +1,6 @@
 // The page in the system's headless Chromium, for the browser tests and the benchmark: the
 // server started and ended by its process id, the browser on a profile of its own, and each
-// page watched for errors and for requests beyond its three files.
+// page watched for errors and for requests beyond its own files.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -11,7 +11,15 @@ import puppeteer from 'puppeteer-core';
 const here = dirname(fileURLToPath(import.meta.url));
 export const webBuild = resolve(process.env.KORVANEX_WEB_BUILD || join(here, '..', 'build-web'));
 export const chromium = process.env.KORVANEX_CHROMIUM || '/usr/bin/chromium';
-export const pageFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
+// The program, and every file the page asks for (the icons at whatever size the browser wants).
+export const programFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
+export const pageFiles = [
+  '/index.html', ...programFiles, '/page.css', '/page_start.js', '/speaker_worklet.js',
+  '/service_worker.js', '/korvanex.webmanifest',
+  ...[32, 48, 128, 192, 256, 512].map(size => `/icons/korvanex-${size}.png`),
+];
+// Those it cannot start without.
+export const startFiles = [...programFiles, '/page.css', '/page_start.js'];
 
 // Resolves with `what` or rejects after `milliseconds`.
 export function within(milliseconds, what, description) {
@@ -27,10 +35,12 @@ export function within(milliseconds, what, description) {
 
 export const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
 
-// The server on a free port: {url, stop()}.
-export async function startServer(directory = webBuild) {
+// The server on a free port: {url, stop()}; with the page's strict Content-Security-Policy
+// unless `strictPolicy` is false (for bare pages with scripts of their own inside).
+export async function startServer(directory = webBuild, {strictPolicy = true} = {}) {
   const server = spawn(process.execPath,
-                       [join(here, 'serve.mjs'), directory, '0', '--until-stdin-ends'],
+                       [join(here, 'serve.mjs'), directory, '0', '--until-stdin-ends',
+                        ...(strictPolicy ? [] : ['--no-policy'])],
                        {stdio: ['pipe', 'pipe', 'inherit']});
   const url = await within(10000, new Promise((resolveUrl, reject) => {
     let seen = '';
@@ -57,6 +67,23 @@ export function newProfile() {
 
 export function removeProfile(profile) {
   rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+}
+
+// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
+// is closed at the end, whatever happens, and the profile removed.
+export async function onNewProfile(use) {
+  const profile = newProfile();
+  const browsers = [];
+  try {
+    await use(async () => {
+      const browser = await launchBrowser(profile);
+      browsers.push(browser);
+      return browser;
+    });
+  } finally {
+    for (const browser of browsers) await browser.close().catch(() => {});
+    removeProfile(profile);
+  }
 }
 
 // Chromium without a network of its own: it asks nothing of anyone but our server.

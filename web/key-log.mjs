@@ -4,8 +4,9 @@
 
 // Runs in the page before its own scripts (page.evaluateOnNewDocument): `window.korvanexLog`
 // gets, in order, {ev: 'frame', at} at each frame's end, {ev: 'tone', index, hz} at each tone,
-// {ev: 'key', code, down, repeat, stamp} at each key event before the game takes it (stamp: the
-// event's time) and {ev: 'byte', byte, waiting}
+// {ev: 'key', code, down, repeat, stamp} at each key event (of the keyboard, the on-screen
+// controls or the pad) before the game takes it (stamp: the event's time) and {ev: 'byte', byte,
+// waiting}
 // for each byte the keyboard sent (waiting: the game was waiting for a key).
 // `window.korvanexFrames()` counts the frame ends.
 export function logKeysAndFrames() {
@@ -58,6 +59,12 @@ export function logKeysAndFrames() {
       };
       onEach(k.tones, (hz, index) => ({ev: 'tone', index, hz}));
       onEach(k.keyBytes, byte => ({ev: 'byte', byte, waiting: k.waiting}));
+      // The keys of the on-screen controls and the pad.
+      const pressKey = k.pressKey;
+      k.pressKey = (code, down) => {
+        log.push({ev: 'key', code, down, repeat: false, stamp: performance.now()});
+        pressKey(code, down);
+      };
     },
   });
   for (const [type, down] of [['keydown', true], ['keyup', false]]) {

@@ -33,7 +33,7 @@ const directory = mkdtempSync(join(tmpdir(), 'korvanex-pictures-'));
 const names = Object.keys(picturePages);
 // The server serves .html files only: one for each page, by number.
 names.forEach((name, i) => writeFileSync(join(directory, `${i}.html`), picturePages[name].html));
-const server = await game.startServer(directory);
+const server = await game.startServer(directory, {strictPolicy: false});
 const profile = game.newProfile();
 const browser = await game.launchBrowser(profile);
 const uses = names.map(() => []);

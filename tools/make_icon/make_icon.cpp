@@ -1,24 +1,38 @@
-// The desktop icon, made from the ship's own picture: make_icon ASSETS OUTPUT_DIRECTORY writes
-// korvanex-SIZE.png for each of the usual icon sizes, the ship's pixels enlarged by whole
-// multiples and centred, its background transparent.
+// The desktop icon, made from the ship's own picture: make_icon ASSETS OUTPUT_DIRECTORY [SIZE...]
+// writes korvanex-SIZE.png for each of the usual icon sizes (or the sizes given: the web page's
+// are larger), the ship's pixels enlarged by whole multiples and centred, its background
+// transparent.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "make_data/data_builder.h"
 #include "platform/host/png_file.h"
 #include "platform/palettes.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon ASSETS OUTPUT_DIRECTORY\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_icon ASSETS OUTPUT_DIRECTORY [SIZE...]\n");
         return 2;
+    }
+    std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    if (argc > 3) sizes.clear();
+    for (int i = 3; i < argc; ++i) {
+        char* end = nullptr;
+        const long size = std::strtol(argv[i], &end, 10);
+        if (*end != '\0' || size < 1 || size > 4096) {
+            std::fprintf(stderr, "make_icon: not a size: %s\n", argv[i]);
+            return 2;
+        }
+        sizes.push_back(static_cast<int>(size));
     }
     try {
         for (const Picture& ship : read_pictures(argv[1])) {
             if (ship.file != "alus.dat") continue;
-            for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            for (const int size : sizes) {
                 const int scale = std::max(1, size / std::max(ship.width, ship.height));
                 const int left = (size - ship.width * scale) / 2;
                 const int top = (size - ship.height * scale) / 2;

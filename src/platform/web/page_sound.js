@@ -1,11 +1,14 @@
-// The page's sound: the PC speaker made on the browser's audio thread, in an audio worklet, by
-// the same speaker as the window's (korvanex_speaker.wasm, packed into the program). The game
-// sends each change of the speaker with the sample of the device's clock it lands at; it works
-// that out from what is playing now and how far past that a change made now can still land,
-// which this part reads off the device for it. Without worklets (a page served without a
-// secure context) the speaker runs on the page's thread, under the old script node.
+// The page's sound: the PC speaker made on the browser's audio thread, in an audio worklet
+// (speaker_worklet.js), by the same speaker as the window's (korvanex_speaker.wasm, packed into
+// the program). The game sends each change of the speaker with the sample of the device's clock
+// it lands at; it works that out from what is playing now and how far past that a change made
+// now can still land, which this part reads off the device for it. Without worklets (a page
+// served without a secure context) the speaker runs on the page's thread, under the old script
+// node. Should the browser have no sound, or the speaker's file not come, `onProblem` hears why
+// in a sentence for the player, and the game plays on in silence.
 Module.korvanexSound = record => {
   const sampleRate = 48000;
+  const speakerFile = 'speaker_worklet.js';
   // A change made now lands this far past the device's own latency: room for the message to
   // the audio thread and for a game clock a little behind the present.
   const margin = 0.004 * sampleRate;
@@ -13,75 +16,9 @@ Module.korvanexSound = record => {
   // a millisecond each second.
   const largestExtra = 0.05 * sampleRate;
 
-  // The speaker in wasm, for the worklet or the page's thread: its changes and its samples,
-  // and when recording the loudest sample since it was last asked.
-  function makeSpeaker(bytes, record) {
-    const {exports} = new WebAssembly.Instance(new WebAssembly.Module(bytes), {
-      env: {emscripten_notify_memory_growth() {}},
-      wasi_snapshot_preview1: {proc_exit(code) { throw new Error('the speaker ended: ' + code); }},
-    });
-    exports._initialize();
-    let loudest = 0;
-    const speaker = {
-      // Where the change lands: later than `at` if it came too late for it.
-      change: (at, frequency) => exports.korvanex_speaker_change(at, frequency),
-      render(count) {
-        const out = new Float32Array(
-            exports.memory.buffer, exports.korvanex_speaker_render(count), count);
-        if (record) for (const x of out) loudest = Math.max(loudest, Math.abs(x));
-        return out;
-      },
-      takeLoudest() {
-        const taken = loudest;
-        loudest = 0;
-        return taken;
-      },
-      // The speaker's samples count the device's from its start: it skips what went before.
-      catchUp(frame) {
-        for (let left; (left = frame - exports.korvanex_speaker_position()) > 0;)
-          speaker.render(Math.min(left, 8192));
-      },
-      // Changes as sent: at, frequency, at, frequency...; the lateness of the latest.
-      take(changes, landed) {
-        let late = 0;
-        for (let i = 0; i < changes.length; i += 2) {
-          const where = speaker.change(changes[i], changes[i + 1]);
-          late = Math.max(late, where - changes[i]);
-          if (landed) landed.push(where);
-        }
-        return late;
-      },
-    };
-    return speaker;
-  }
-
-  // The worklet's own name for it, whatever a minifier calls it here.
-  const workletSource = `const makeSpeaker = ${makeSpeaker};
-    class KorvanexSpeaker extends AudioWorkletProcessor {
-      constructor(options) {
-        super();
-        const {speaker, record} = options.processorOptions;
-        this.speaker = makeSpeaker(speaker, record);
-        this.port.onmessage = ({data: {changes, adapt}}) => {
-          const landed = record ? [] : null;
-          const late = this.speaker.take(changes, landed);
-          if (landed || (adapt && late > 0)) {
-            this.port.postMessage(
-                {late: adapt ? late : 0, landed, loudest: this.speaker.takeLoudest()});
-          }
-        };
-      }
-      process(inputs, outputs) {
-        const out = outputs[0][0];
-        this.speaker.catchUp(currentFrame);
-        out.set(this.speaker.render(out.length));
-        return true;
-      }
-    }
-    registerProcessor('korvanex-speaker', KorvanexSpeaker);`;
-
   const sound = {
-    kind: 'off',          // 'worklet', or 'script' on the page's thread
+    kind: 'off',  // 'worklet', 'script' on the page's thread, or 'none' without sound
+    onProblem: null,
     // When recording: for each change made while the device ran, the seconds from when it was
     // made to when it sounds; the changes sent and taken by the speaker; those that came too late
     // for their sample; the loudest sample played.
@@ -102,7 +39,8 @@ Module.korvanexSound = record => {
   const playingAtMade = [];  // when recording: what played as each change sent was made
 
   // Ready once the speaker is there, in the worklet or on the page's thread.
-  const running = () => sound.kind !== 'off' && audio.state === 'running';
+  const running = () =>
+      (sound.kind === 'worklet' || sound.kind === 'script') && audio.state === 'running';
   sound.state = () => audio ? audio.state : 'off';
 
   // What the device plays now, in samples of its clock. While it does not run it goes on, once
@@ -157,7 +95,7 @@ Module.korvanexSound = record => {
       const landed = record ? [] : null;
       const late = pageSpeaker.take(pending, landed);
       heard({late: pendingAdapt ? late : 0, landed, loudest: pageSpeaker.takeLoudest()});
-    } else {
+    } else if (sound.kind !== 'none') {
       return;  // the speaker is not there yet: they wait for it
     }
     pending = [];
@@ -185,8 +123,31 @@ Module.korvanexSound = record => {
     if (audio && audio.state === 'suspended') audio.resume();
   };
 
-  const startScriptNode = bytes => {
-    pageSpeaker = makeSpeaker(bytes, record);
+  const problem = text => {
+    if (sound.onProblem) sound.onProblem(text);
+  };
+  // Without its speaker the device plays nothing, and the changes sent are dropped.
+  const fileMissing = () => {
+    sound.kind = 'none';
+    pending = [];
+    problem('The sound of the game did not load, so it plays in silence; ' +
+            'reloading the page may bring it.');
+  };
+
+  // Without worklets the speaker's file comes as a plain script, once.
+  const loadSpeakerScript = () => new Promise((resolve, reject) => {
+    if (window.korvanexMakeSpeaker) {
+      resolve();
+      return;
+    }
+    const script = document.createElement('script');
+    script.src = speakerFile;
+    script.onload = resolve;
+    script.onerror = reject;
+    document.head.appendChild(script);
+  });
+  const startScriptNode = bytes => loadSpeakerScript().then(() => {
+    pageSpeaker = window.korvanexMakeSpeaker(bytes, record);
     const node = audio.createScriptProcessor(1024, 0, 1);
     node.onaudioprocess = event => {
       pageSpeaker.catchUp(Math.round(event.playbackTime * sampleRate));
@@ -195,24 +156,41 @@ Module.korvanexSound = record => {
     node.connect(audio.destination);
     sound.kind = 'script';
     flush();
-  };
+  }, fileMissing);
   // The browser lets a page sound only after a key or a click: the first starts the device.
   // Returns whether it started now.
   sound.start = speakerBytes => {
-    if (audio) return false;
+    if (audio || sound.kind === 'none') return false;
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return false;
-    // Not the device's shortest buffers, which would take 20 ms off the latency: a device
-    // without a sound card (a headless browser's) then loses a few per cent of its time, and
-    // the game, which keeps pace with the device, would lose them too.
-    audio = new Context({sampleRate, latencyHint: 'interactive'});
+    try {
+      // Not the device's shortest buffers, which would take 20 ms off the latency: a device
+      // without a sound card (a headless browser's) then loses a few per cent of its time, and
+      // the game, which keeps pace with the device, would lose them too.
+      if (Context) audio = new Context({sampleRate, latencyHint: 'interactive'});
+    } catch (error) {
+      console.warn('korvanex: no sound: ' + error);
+    }
+    if (!audio) {
+      sound.kind = 'none';
+      problem('This browser gives the page no sound, so the game plays in silence.');
+      return false;
+    }
     extraSince = performance.now();
+    // A touch starts the device before the browser counts it as the player's (at its end): the
+    // device then waits for that end, or the next key or click.
+    if (audio.state === 'suspended') {
+      const kinds = ['touchend', 'pointerup', 'keydown', 'click'];
+      const resume = () => {
+        for (const kind of kinds) window.removeEventListener(kind, resume, true);
+        audio.resume();
+      };
+      for (const kind of kinds) window.addEventListener(kind, resume, true);
+    }
     if (!audio.audioWorklet) {
       startScriptNode(speakerBytes);
       return true;
     }
-    const url = URL.createObjectURL(new Blob([workletSource], {type: 'text/javascript'}));
-    audio.audioWorklet.addModule(url).then(() => {
+    audio.audioWorklet.addModule(speakerFile).then(() => {
       speakerNode = new AudioWorkletNode(audio, 'korvanex-speaker', {
         numberOfInputs: 0,
         outputChannelCount: [1],

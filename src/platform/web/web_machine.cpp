@@ -77,7 +77,6 @@ void WebMachine::delay(std::int64_t nanoseconds) {
         note_activity();
         look_at_sound(false);
         wait_until(clock_.begin_delay(nanoseconds, game_now()));
-        if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
     }
     if (nanoseconds >= shortest_sleep) {
         // The delay's last millisecond was waited out on the clock, when the page could take no
@@ -88,6 +87,9 @@ void WebMachine::delay(std::int64_t nanoseconds) {
     } else {
         yield_if_due();
     }
+    // The frame ends once the page has given it its last keys (a busy page takes most of them
+    // here, its timer late): the record puts them in the frame whose delay they end.
+    if (nanoseconds >= frame_length && browser::recording()) browser::note_frame_end();
     deliver_keyboard_interrupts_after(nanoseconds);
 }
 

@@ -73,19 +73,44 @@ Module.korvanex = (() => {
     });
   };
 
+  // After EXIT the page offers another game: a new start of the page, once the files are stored.
   k.programEnded = status => {
     queueMicrotask(showPicture);
     k.exitStatus = status;
     const ended = document.getElementById('ended');
-    if (ended) ended.hidden = false;
+    if (!ended) return;
+    ended.hidden = false;
+    const again = document.getElementById('play-again');
+    if (!again) return;
+    again.addEventListener('click', () => {
+      again.disabled = true;
+      const reload = () => k.storing ? setTimeout(reload, 50) : location.reload();
+      reload();
+    });
+    again.focus();
   };
 
-  // Should the program fail to load or start, the page says so where it said it was loading.
+  // A line for the player below the picture, about something the game does without.
+  k.notice = text => {
+    const notice = document.getElementById('notice');
+    if (!notice) return;
+    notice.textContent = text;
+    notice.hidden = false;
+  };
+
+  // Should the program fail to load or start, the page says so in a plain sentence where it said
+  // it was loading, unless it has said why already (the page's start found no WebAssembly, or
+  // korvanex.js did not come). The details go to the browser's console.
   Module.onAbort = what => {
+    console.warn('korvanex: the program stopped: ' + what);
     const loading = document.getElementById('loading');
-    if (!loading) return;
-    loading.textContent = 'KORVANEX could not start: ' + what;
-    loading.className = 'failed';
+    if (!loading || loading.classList.contains('failed')) return;
+    loading.textContent = k.ready
+        ? 'The game stopped on an error it cannot recover from; reloading the page starts it again.'
+        : 'The game could not be loaded: a part of it (korvanex.wasm) did not arrive or is ' +
+          'damaged; reloading the page may help.';
+    loading.classList.add('failed');
+    loading.hidden = false;
   };
 
   // The state files live in the browser's storage, loaded before the game starts.
@@ -154,6 +179,7 @@ Module.korvanex = (() => {
   // The speaker (page_sound.js); it starts with the first key or click.
   const sound = Module.korvanexSound(k.recording);
   k.sound = sound;
+  sound.onProblem = k.notice;
   const startSound = () => {
     if (!sound.start(FS.readFile('/speaker.wasm'))) return;
     k.tonesBeforeSound = k.tones.length;
@@ -167,14 +193,35 @@ Module.korvanex = (() => {
 
   const onKey = (event, down) => {
     const usage = Module.korvanexKeyUsages[event.code];
-    if (usage === undefined || event.metaKey) return;
+    // Once the game has ended the keys are the page's again (ENTER on "Play again").
+    if (usage === undefined || event.metaKey || k.exitStatus !== null) return;
     event.preventDefault();
     if (!k.ready) return;
     startSound();
     if (Module._korvanex_key(usage, down, event.repeat, event.altKey)) toggleFullscreen();
     if (k.wake) k.wake();
   };
+
+  // The on-screen controls and the pad press keys as the keyboard does (by KeyboardEvent.code).
+  // A key held by several of them (a finger and the pad's stick) goes up once all let go.
+  const holders = new Map();  // code: the set of what holds it
+  k.pressKey = (code, down) => {
+    const usage = Module.korvanexKeyUsages[code];
+    if (usage === undefined || !k.ready) return;
+    startSound();
+    Module._korvanex_key(usage, down, false, false);
+    if (k.wake) k.wake();
+  };
+  k.holdKey = (code, holder, held) => {
+    let holding = holders.get(code);
+    if (!holding) holders.set(code, holding = new Set());
+    const wasDown = holding.size > 0;
+    if (held) holding.add(holder);
+    else holding.delete(holder);
+    if (wasDown !== holding.size > 0) k.pressKey(code, held);
+  };
   const releaseKeys = () => {
+    holders.clear();
     if (!k.ready) return;
     Module._korvanex_release_keys();
     if (k.wake) k.wake();
@@ -193,6 +240,8 @@ Module.korvanex = (() => {
     window.addEventListener('touchstart', () => k.ready && startSound());
     window.addEventListener('resize', presentNow);
     document.addEventListener('fullscreenchange', presentNow);
+    Module.korvanexTouch(k);
+    Module.korvanexPad(k);
     k.ready = true;
     presentNow();
   };
