@@ -1,6 +1,6 @@
 // The page in the system's headless Chromium, for the browser tests and the benchmark: the
 // server started and ended by its process id, the browser on a profile of its own, and each
-// page watched for errors and for requests beyond its three files.
+// page watched for errors and for requests beyond its own files.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -11,7 +11,7 @@ import puppeteer from 'puppeteer-core';
 const here = dirname(fileURLToPath(import.meta.url));
 export const webBuild = resolve(process.env.KORVANEX_WEB_BUILD || join(here, '..', 'build-web'));
 export const chromium = process.env.KORVANEX_CHROMIUM || '/usr/bin/chromium';
-export const pageFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
+export const pageFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm', '/menu.css'];
 
 // Resolves with `what` or rejects after `milliseconds`.
 export function within(milliseconds, what, description) {
@@ -189,4 +189,88 @@ export async function detectSpeed(page) {
   await tap(page, 'ControlLeft');
   await waitForStored(page, 1);
   return {pressed, found: (await storedFile(page, 'speed.spa')).length};
+}
+
+// The game's stored files are entries of the browser's database "/korvanex", store "FILE_DATA",
+// keyed by their path: {timestamp, mode, contents} each, as the page has always kept them.
+export const database = {name: '/korvanex', store: 'FILE_DATA', folder: '/korvanex/'};
+
+// Runs `use(db)` (in the page) on the database, made as the page of old made it if it is not
+// there yet; resolves with what `use` resolves with.
+function inDatabase(page, use, ...args) {
+  return page.evaluate(`(${(({name, store}, use, args) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open(name);
+    opening.onupgradeneeded = () => {
+      const files = opening.result.createObjectStore(store);
+      files.createIndex('timestamp', 'timestamp', {unique: false});
+    };
+    opening.onerror = () => reject(String(opening.error));
+    opening.onsuccess = () => {
+      const db = opening.result;
+      Promise.resolve().then(() => use(db, store, ...args)).then(result => {
+        db.close();
+        resolve(result);
+      }, error => {
+        db.close();
+        reject(String(error));
+      });
+    };
+  })).toString()})(${JSON.stringify(database)}, ${use}, ${JSON.stringify(args)})`);
+}
+
+// The stored entries, each as {key: {contents (bytes or what it is instead), timestamp}}.
+export async function storedEntries(page) {
+  return inDatabase(page, (db, store) => new Promise((resolve, reject) => {
+    const entries = {};
+    const transaction = db.transaction(store);
+    transaction.onabort = () => reject(transaction.error);
+    transaction.oncomplete = () => resolve(entries);
+    transaction.objectStore(store).openCursor().onsuccess = event => {
+      const cursor = event.target.result;
+      if (!cursor) return;
+      const value = cursor.value, contents = value && value.contents;
+      entries[String(cursor.key)] = {
+        contents: ArrayBuffer.isView(contents) && contents.length <= 100000 ? Array.from(contents)
+            : ArrayBuffer.isView(contents) ? `${contents.length} bytes` : String(contents),
+        timestamp: value && value.timestamp instanceof Date ? 'a date' : String(value && value.timestamp),
+      };
+      cursor.continue();
+    };
+  }));
+}
+
+// The state files in the browser's database (not the page's copy): {name: bytes}.
+export async function filesInStorage(page) {
+  const files = {};
+  for (const [key, {contents}] of Object.entries(await storedEntries(page))) {
+    if (key.startsWith(database.folder) && Array.isArray(contents))
+      files[key.slice(database.folder.length)] = contents;
+  }
+  return files;
+}
+
+// Puts entries into the database from a page of the game's address that is not the game:
+// `entries(...args)`, run there, gives them as [key, value] pairs. Resolves once they are in.
+export async function putEntries(browser, server, entries, ...args) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${server.url}no-game-here`, {waitUntil: 'load', timeout: 20000});
+    await inDatabase(page, (db, store, source, args) => new Promise((resolve, reject) => {
+      const transaction = db.transaction(store, 'readwrite');
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error);
+      for (const [key, value] of (0, eval)(source)(...args))
+        transaction.objectStore(store).put(value, key);
+    }), String(entries), args);
+  } finally {
+    await page.close();
+  }
+}
+
+// State files put into the storage before the game that is tested starts: {name: bytes}.
+export async function storeFiles(browser, server, files) {
+  await putEntries(browser, server, (folder, files) => Object.entries(files).map(
+      ([name, bytes]) => [folder + name,
+                          {timestamp: new Date(), mode: 0o100666, contents: Uint8Array.from(bytes)}]),
+                   database.folder, files);
 }

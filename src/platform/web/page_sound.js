@@ -92,6 +92,8 @@ Module.korvanexSound = record => {
     loudest: 0,
   };
   let audio = null;
+  let output = null;       // where the speaker goes to the device: silenced when muted
+  let muted = false;
   let speakerNode = null;  // the worklet's
   let pageSpeaker = null;  // the page thread's, without worklets
   let extra = 0;           // samples
@@ -185,6 +187,13 @@ Module.korvanexSound = record => {
     if (audio && audio.state === 'suspended') audio.resume();
   };
 
+  // The page's mute: the speaker goes on as before, unheard, so that the game keeps its pace.
+  sound.mute = on => {
+    muted = on;
+    if (output) output.gain.value = on ? 0 : 1;
+  };
+  sound.muted = () => muted;
+
   const startScriptNode = bytes => {
     pageSpeaker = makeSpeaker(bytes, record);
     const node = audio.createScriptProcessor(1024, 0, 1);
@@ -192,7 +201,7 @@ Module.korvanexSound = record => {
       pageSpeaker.catchUp(Math.round(event.playbackTime * sampleRate));
       event.outputBuffer.getChannelData(0).set(pageSpeaker.render(1024));
     };
-    node.connect(audio.destination);
+    node.connect(output);
     sound.kind = 'script';
     flush();
   };
@@ -206,6 +215,9 @@ Module.korvanexSound = record => {
     // without a sound card (a headless browser's) then loses a few per cent of its time, and
     // the game, which keeps pace with the device, would lose them too.
     audio = new Context({sampleRate, latencyHint: 'interactive'});
+    output = audio.createGain();
+    output.gain.value = muted ? 0 : 1;
+    output.connect(audio.destination);
     extraSince = performance.now();
     if (!audio.audioWorklet) {
       startScriptNode(speakerBytes);
@@ -219,7 +231,7 @@ Module.korvanexSound = record => {
         processorOptions: {speaker: speakerBytes, record},
       });
       speakerNode.port.onmessage = event => heard(event.data);
-      speakerNode.connect(audio.destination);
+      speakerNode.connect(output);
       sound.kind = 'worklet';
       flush();
     }, () => startScriptNode(speakerBytes));
