@@ -55,22 +55,7 @@ before(async () => {
 });
 after(() => server.stop());
 
-// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
-// is closed at the end, whatever happens, and the profile removed.
-async function onNewProfile(use) {
-  const profile = game.newProfile();
-  const browsers = [];
-  try {
-    await use(async () => {
-      const browser = await game.launchBrowser(profile);
-      browsers.push(browser);
-      return browser;
-    });
-  } finally {
-    for (const browser of browsers) await browser.close().catch(() => {});
-    game.removeProfile(profile);
-  }
-}
+const onNewProfile = game.onNewProfile;
 
 function assertNoProblems(problems) {
   assert.deepEqual(problems, [], 'errors or requests on the page');

@@ -78,6 +78,23 @@ export async function launchBrowser(profile) {
   });
 }
 
+// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
+// is closed at the end, whatever happens, and the profile removed.
+export async function onNewProfile(use) {
+  const profile = newProfile();
+  const browsers = [];
+  try {
+    await use(async () => {
+      const browser = await launchBrowser(profile);
+      browsers.push(browser);
+      return browser;
+    });
+  } finally {
+    for (const browser of browsers) await browser.close().catch(() => {});
+    removeProfile(profile);
+  }
+}
+
 // Opens the game; `query` such as "record&clock=1000000000", in a page of the given size (or
 // the browser's), `beforeLoad(page)` awaited first. The page's problems are
 // collected in `problems`: errors, failed requests and requests beyond the page's files.
@@ -249,12 +266,18 @@ export async function filesInStorage(page) {
   return files;
 }
 
+// A page of the game's address that is not the game (its program, shown as text), for a look at
+// the storage from beside it.
+export async function openPlainPage(page, server) {
+  await page.goto(`${server.url}korvanex.js`, {waitUntil: 'load', timeout: 20000});
+}
+
 // Puts entries into the database from a page of the game's address that is not the game:
 // `entries(...args)`, run there, gives them as [key, value] pairs. Resolves once they are in.
 export async function putEntries(browser, server, entries, ...args) {
   const page = await browser.newPage();
   try {
-    await page.goto(`${server.url}no-game-here`, {waitUntil: 'load', timeout: 20000});
+    await openPlainPage(page, server);
     await inDatabase(page, (db, store, source, args) => new Promise((resolve, reject) => {
       const transaction = db.transaction(store, 'readwrite');
       transaction.oncomplete = () => resolve();
