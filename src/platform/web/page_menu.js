@@ -1,5 +1,5 @@
 // The page's small menu beside the picture: fullscreen, mute, the version, the keys, and a way
-// to delete the stored files (after a question), with the storage's line beside them.
+// to delete the stored files (after a question); and the storage's line, above the keys.
 (() => {
   const menu = document.getElementById('menu');
   if (!menu) return;
@@ -76,7 +76,8 @@
                              textContent: k.storageNote});
   const version = make('span', {id: 'menu-version',
                                 textContent: 'KORVANEX ' + (Module.korvanexVersion || '')});
-  menu.append(fullscreen, mute, keys, reset, question, note, version);
+  menu.append(fullscreen, mute, keys, reset, question, version);
+  menu.before(note);
 
   document.addEventListener('fullscreenchange', () => {
     fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';

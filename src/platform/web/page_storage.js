@@ -222,8 +222,8 @@ Module.korvanexStorage = (folder, say) => {
   };
   const failed = (names, error) => {
     storage.failing = true;
-    say(`Could not store ${names.join(', ')}: ${reasonOf(error)}. The game plays on; ` +
-        'it tries again at its next save.');
+    say(`Could not store ${names.join(', ')}: ${reasonOf(error)}. The game plays on, and ` +
+        'tries again at its next save.');
   };
 
   // Stores what waits, in one transaction; once done, what came meanwhile.
