@@ -249,7 +249,8 @@ export async function storedEntries(page) {
       entries[String(cursor.key)] = {
         contents: ArrayBuffer.isView(contents) && contents.length <= 100000 ? Array.from(contents)
             : ArrayBuffer.isView(contents) ? `${contents.length} bytes` : String(contents),
-        timestamp: value && value.timestamp instanceof Date ? 'a date' : String(value && value.timestamp),
+        timestamp: value && value.timestamp instanceof Date ? 'a date'
+                                                            : String(value && value.timestamp),
       };
       cursor.continue();
     };
@@ -292,8 +293,8 @@ export async function putEntries(browser, server, entries, ...args) {
 
 // State files put into the storage before the game that is tested starts: {name: bytes}.
 export async function storeFiles(browser, server, files) {
-  await putEntries(browser, server, (folder, files) => Object.entries(files).map(
-      ([name, bytes]) => [folder + name,
-                          {timestamp: new Date(), mode: 0o100666, contents: Uint8Array.from(bytes)}]),
-                   database.folder, files);
+  const entries = (folder, files) => Object.entries(files).map(([name, bytes]) => [
+    folder + name, {timestamp: new Date(), mode: 0o100666, contents: Uint8Array.from(bytes)},
+  ]);
+  await putEntries(browser, server, entries, database.folder, files);
 }

@@ -94,7 +94,8 @@ test('two tabs of the game: what one stored, the other neither loses nor misses'
          }, {timeout: 30000});
          const settings = await storedFile(other.page, 'korvanex.snd');
          const files = await filesInStorage(other.page);
-         assert.deepEqual(files['korvanex.sav'], saved, 'the saved game, after the other tab stored');
+         assert.deepEqual(files['korvanex.sav'], saved,
+                          'the saved game, after the other tab stored');
          assert.deepEqual(files['korvanex.snd'], settings, 'the other tab\'s settings');
          // Each tab's folder holds what the other stored, as a folder on a disk shared by two
          // games would: F3 in the other tab loads the game saved in the first.
@@ -124,7 +125,8 @@ test('a full storage is said on the page; the game plays on, and says when a sto
          const devtools = await page.createCDPSession();
          await devtools.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
          await tap(page, 'Enter');  // the speed file
-         await waitForNote(page, /^Could not store speed\.spa: the browser's storage for this site is full\. The game plays on/);
+         await waitForNote(page, new RegExp('^Could not store speed\\.spa: the browser\'s ' +
+                                            'storage for this site is full\\. The game plays on'));
          await waitForKeyWait(page);  // the logo screen: the game went on
          assert.equal((await storedFile(page, 'speed.spa')).length, 400, 'the page\'s copy');
          assert.deepEqual(await filesInStorage(page), {}, 'the files in storage');
@@ -202,7 +204,8 @@ const damages = [
    note: /^A damaged stored file was dropped: korvanex\.sav\.$/, folder: {'korvanex.sav': null}},
   {what: 'a file in a folder of the game\'s folder', entries: {'/korvanex/old/korvanex.sav':
       file([49])},
-   note: /^A damaged stored file was dropped: old\/korvanex\.sav\.$/, folder: {'korvanex.sav': null}},
+   note: /^A damaged stored file was dropped: old\/korvanex\.sav\.$/,
+   folder: {'korvanex.sav': null}},
   {what: 'two at once, beside a sound one', entries: {
       '/korvanex/korvanex.sav': '({contents: null})', '/korvanex/korvanex.snd': '(null)',
       '/korvanex/speed.spa': file(dashes(250))},

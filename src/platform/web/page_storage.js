@@ -66,14 +66,15 @@ Module.korvanexStorage = (folder, say) => {
         database = result;
         // Another page that wants to change the database's layout, or to delete it, is let do it:
         // the next store opens it again.
-        database.onversionchange = () => {
-          database.close();
-          database = null;
+        const forgetIt = () => {
+          if (database === result) database = null;
         };
-        database.onclose = () => {
-          database = null;
+        result.onversionchange = () => {
+          result.close();
+          forgetIt();
         };
-        resolve(database);
+        result.onclose = forgetIt;
+        resolve(result);
       };
       const timer = setTimeout(() => finish(timeout()), answerWithin);
       const request = version => {
@@ -157,7 +158,7 @@ Module.korvanexStorage = (folder, say) => {
   };
 
   // Reads the stored files into the game's folder; resolves, whatever happens, before the game
-  // starts. `said(line)` says on the page what went wrong, if anything did.
+  // starts, and says on the page what went wrong, if anything did.
   storage.load = () => new Promise(resolve => {
     let done = false;
     const finish = line => {
@@ -167,10 +168,11 @@ Module.korvanexStorage = (folder, say) => {
       if (line) say(line);
       resolve();
     };
-    const timer = setTimeout(
-        () => finish('The stored files could not be read (the browser\'s storage does not ' +
-                     'answer); the game starts without them.'),
-        answerWithin);
+    const timer = setTimeout(() => {
+      storage.failing = true;
+      finish('The stored files could not be read (the browser\'s storage does not answer); ' +
+             'the game starts without them.');
+    }, answerWithin);
     const damaged = [];
     open()
         .then(db => readEntries(db, (key, value) => {
@@ -196,10 +198,14 @@ Module.korvanexStorage = (folder, say) => {
           }
           forget(damaged.map(entry => entry.key));
           const names = damaged.map(entry => entry.name || '(no name)').join(', ');
-          finish(damaged.length === 1 ? `A damaged stored file was dropped: ${names}.`
-                                      : `${damaged.length} damaged stored files were dropped: ${names}.`);
-        }, error => finish(`The stored files could not be read (${reasonOf(error)}); ` +
-                           'the game starts without them.'));
+          finish(damaged.length === 1
+                     ? `A damaged stored file was dropped: ${names}.`
+                     : `${damaged.length} damaged stored files were dropped: ${names}.`);
+        }, error => {
+          storage.failing = true;  // a store that succeeds later says so
+          finish(`The stored files could not be read (${reasonOf(error)}); ` +
+                 'the game starts without them.');
+        });
   });
 
   // Damaged entries leave the storage, so that they are said only once.
