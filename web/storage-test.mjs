@@ -143,6 +143,37 @@ test('a full storage is said on the page; the game plays on, and says when a sto
        });
      });
 
+// Browsers whose storage is not there, or never answers (an older tab of the game that holds the
+// database while another asks for a new layout of it, say): the game starts all the same.
+const absentStorages = [
+  {what: 'a browser that keeps no files', script: () => {
+     Object.defineProperty(window, 'indexedDB', {value: undefined});
+   }, reason: 'this browser keeps no files for this page'},
+  {what: 'a storage that never answers', script: () => {
+     IDBFactory.prototype.open = () => ({});
+   }, reason: 'the browser\'s storage does not answer'},
+];
+
+test('without a storage that answers, the game starts, plays on, and the page says why',
+     {timeout: 120000}, async () => {
+       for (const {what, script, reason} of absentStorages) {
+         await onNewProfile(async launch => {
+           const browser = await launch();
+           const {page, problems} = await game.openGame(browser, server, '', null,
+                                                        page => page.evaluateOnNewDocument(script));
+           await waitForPicture(page, 30000);
+           await waitForNote(page, new RegExp(`^The stored files could not be read \\(${
+               reason}\\); the game starts without them\\.$`));
+           await tap(page, 'Enter');
+           await waitForNote(page, new RegExp(`^Could not store speed\\.spa: ${reason}\\.`));
+           await waitForKeyWait(page);  // the logo screen
+           assert.equal((await storedFile(page, 'speed.spa')).length, 400,
+                        `${what}: the page's copy of the speed file`);
+           assertNoProblems(problems);
+         });
+       }
+     });
+
 test('a store that waits for the storage does not hold up the game', {timeout: 90000},
      async () => {
        await onNewProfile(async launch => {
