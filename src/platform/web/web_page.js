@@ -4,6 +4,7 @@ Module.korvanex = (() => {
   const params = new URLSearchParams(location.search);
   // What the storage has to say goes in one line on the page (page_menu.js puts it there).
   const storage = Module.korvanexStorage('/korvanex', line => {
+    if (line) console.warn('korvanex: ' + line);
     k.storageNote = line;
     const note = document.getElementById('storage-note');
     if (note) {
