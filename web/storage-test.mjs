@@ -6,8 +6,9 @@ import {readFileSync} from 'node:fs';
 import {after, before, test} from 'node:test';
 
 import * as game from './game-page.mjs';
-import {filesInStorage, onNewProfile, storedEntries, storedFile, tap, waitForKeyWait,
-        waitForPicture, waitForStored} from './game-page.mjs';
+import {filesInStorage, onNewProfile, storedEntries, storedFile, waitForKeyWait, waitForPicture,
+        waitForStored} from './game-page.mjs';
+import {quickTap as tap} from './key-log.mjs';
 
 let server;
 before(async () => {
@@ -85,14 +86,10 @@ test('two tabs of the game: what one stored, the other neither loses nor misses'
          await other.page.bringToFront();
          await tap(other.page, 'Enter');
          await tapWhereTheGameWaits(other.page, soundsOff);
-         await other.page.waitForFunction(() => {
-           try {
-             return Module.FS.stat('/korvanex/korvanex.snd') && !Module.korvanex.storing;
-           } catch {
-             return false;
-           }
-         }, {timeout: 30000});
+         await waitForKeyWait(other.page);
+         await waitForStored(other.page, 2);
          const settings = await storedFile(other.page, 'korvanex.snd');
+         assert.deepEqual(settings, [5, 4, 2, 1], 'the settings: the sounds off');
          const files = await filesInStorage(other.page);
          assert.deepEqual(files['korvanex.sav'], saved,
                           'the saved game, after the other tab stored');
@@ -101,15 +98,18 @@ test('two tabs of the game: what one stored, the other neither loses nor misses'
          // games would: F3 in the other tab loads the game saved in the first.
          assert.deepEqual(await storedFile(other.page, 'korvanex.sav'), saved,
                           'the saved game in the other tab\'s folder');
-         await saver.page.waitForFunction(() => {
-           try {
-             return Module.FS.stat('/korvanex/korvanex.snd');
-           } catch {
-             return false;
-           }
-         }, {timeout: 20000});
-         assert.deepEqual(await storedFile(saver.page, 'korvanex.snd'), settings,
-                          'the settings in the first tab\'s folder');
+         try {
+           await saver.page.waitForFunction(settings => {
+             try {
+               return Module.FS.readFile('/korvanex/korvanex.snd').join() === settings.join();
+             } catch {
+               return false;
+             }
+           }, {timeout: 20000}, settings);
+         } catch {
+           assert.fail(`the settings in the first tab's folder: ${
+               await storedFile(saver.page, 'korvanex.snd')}`);
+         }
          assertNoProblems(saver.problems);
          assertNoProblems(other.problems);
        });
