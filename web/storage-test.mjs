@@ -243,6 +243,10 @@ const damages = [
    note: /^2 damaged stored files were dropped: korvanex\.sav, korvanex\.snd\.$/,
    folder: {'korvanex.sav': null, 'korvanex.snd': null, 'speed.spa': dashes(250)},
    stored: ['/korvanex/speed.spa']},
+  {what: 'many, one of a long name', entries: Object.fromEntries([
+      ['/korvanex/' + '0'.repeat(300), file([1])],
+      ...['a', 'b', 'c', 'd'].map(name => [`/korvanex/${name}`, '({contents: 1})'])]),
+   note: /^5 damaged stored files were dropped: 0{39}…, a, b, 2 more\.$/, folder: {}},
   {what: 'an entry of no file of the game\'s folder, left alone', entries: {
       '/elsewhere/speed.spa': file(dashes(10))},
    note: '', folder: {'speed.spa': null}, stored: ['/elsewhere/speed.spa']},

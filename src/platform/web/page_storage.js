@@ -197,7 +197,11 @@ Module.korvanexStorage = (folder, say) => {
             return;
           }
           forget(damaged.map(entry => entry.key));
-          const names = damaged.map(entry => entry.name || '(no name)').join(', ');
+          // A line, however many entries and whatever their names.
+          const shown = damaged.slice(0, 3).map(({name}) =>
+              !name ? '(no name)' : name.length > 40 ? name.slice(0, 39) + '…' : name);
+          if (damaged.length > shown.length) shown.push(`${damaged.length - shown.length} more`);
+          const names = shown.join(', ');
           finish(damaged.length === 1
                      ? `A damaged stored file was dropped: ${names}.`
                      : `${damaged.length} damaged stored files were dropped: ${names}.`);
