@@ -354,3 +354,57 @@ test('the menu: mute, held for the next visit; the version; the keys; a click le
          assertNoProblems(problems);
        });
      });
+
+// What reaches the sound device, heard through an analyser put before it: the loudest sample
+// since `window.korvanexHeard` was last set to 0, sampled every 10 ms.
+function listenToTheDevice() {
+  const connect = AudioNode.prototype.connect;
+  window.korvanexHeard = 0;
+  AudioNode.prototype.connect = function(target, ...rest) {
+    if (!(target instanceof AudioDestinationNode)) return connect.call(this, target, ...rest);
+    const analyser = this.context.createAnalyser();
+    connect.call(this, analyser);
+    connect.call(analyser, target);
+    const samples = new Float32Array(analyser.fftSize);
+    setInterval(() => {
+      analyser.getFloatTimeDomainData(samples);
+      for (const sample of samples) window.korvanexHeard = Math.max(window.korvanexHeard,
+                                                                      Math.abs(sample));
+    }, 10);
+    return target;
+  };
+}
+
+test('the menu\'s mute silences what reaches the device while the game sounds, and Unmute ' +
+         'brings it back',
+     {timeout: 90000}, async () => {
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         await game.storeFiles(browser, server, quickSpeed);
+         const {page, problems} = await game.openGame(browser, server, 'record', null,
+                                                      page => page.evaluateOnNewDocument(
+                                                          listenToTheDevice));
+         await waitForPicture(page);
+         await page.click('#menu-mute');
+         await tap(page, 'Enter');  // the sound starts
+         await tapWhereTheGameWaits(page, ['Enter', 'Space']);  // the logo, GAME: play
+         // The speaker sounds in play (it says so when recording), and nothing is heard.
+         await page.evaluate(() => {
+           Module.korvanex.sound.loudest = 0;
+           window.korvanexHeard = 0;
+         });
+         await page.waitForFunction(() => Module.korvanex.sound.loudest > 0.1, {timeout: 20000});
+         const taken = await page.evaluate(() => Module.korvanex.sound.changesTaken);
+         await page.waitForFunction(taken => Module.korvanex.sound.changesTaken > taken + 10,
+                                    {timeout: 20000}, taken);
+         assert.equal(await page.evaluate(() => window.korvanexHeard), 0, 'heard while muted');
+         await page.click('#menu-mute');
+         try {
+           await page.waitForFunction(() => window.korvanexHeard > 0.1, {timeout: 20000});
+         } catch {
+           assert.fail(`after Unmute the device hears at most ${
+               await page.evaluate(() => window.korvanexHeard)}`);
+         }
+         assertNoProblems(problems);
+       });
+     });
