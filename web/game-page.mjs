@@ -291,6 +291,22 @@ export async function putEntries(browser, server, entries, ...args) {
   }
 }
 
+// Deletes every stored entry, from a page of the game's address that is not the game.
+export async function clearStorage(browser, server) {
+  const page = await browser.newPage();
+  try {
+    await openPlainPage(page, server);
+    await inDatabase(page, (db, store) => new Promise((resolve, reject) => {
+      const transaction = db.transaction(store, 'readwrite');
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error);
+      transaction.objectStore(store).clear();
+    }));
+  } finally {
+    await page.close();
+  }
+}
+
 // State files put into the storage before the game that is tested starts: {name: bytes}.
 export async function storeFiles(browser, server, files) {
   const entries = (folder, files) => Object.entries(files).map(([name, bytes]) => [

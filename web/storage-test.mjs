@@ -254,9 +254,10 @@ const damages = [
 
 test('damaged stored entries are dropped, each said on the page, and the game plays on',
      {timeout: 240000}, async () => {
-       for (const damage of damages) {
-         await onNewProfile(async launch => {
-           const browser = await launch();
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         for (const damage of damages) {
+           await game.clearStorage(browser, server);
            await game.putEntries(browser, server, (entries) => Object.entries(entries).map(
                ([key, source]) => [key, (0, eval)(source)]), damage.entries);
            const {page, problems} = await game.openGame(browser, server);
@@ -277,8 +278,9 @@ test('damaged stored entries are dropped, each said on the page, and the game pl
            assert.deepEqual((await filesInStorage(page))['speed.spa'], speed,
                             `${damage.what}: the speed file stored`);
            assertNoProblems(problems);
-         });
-       }
+           await page.close();
+         }
+       });
      });
 
 test('a stored speed file larger than the game reads is read as the game reads one; the menu ' +

@@ -21,7 +21,11 @@ Module.korvanexStorage = (folder, say) => {
 
   const storage = {
     stores: 0,           // files stored since the page opened
-    storing: false,      // a store is under way or waits
+    // A store (or a deletion of damaged entries) is under way, or waits for one that is; what
+    // failed waits for the next write.
+    get storing() {
+      return inFlight || forgetting > 0 || (waiting.size > 0 && !storage.failing);
+    },
     failing: false,      // the last store failed
     dropped: [],         // names of the damaged entries dropped at the start
     say,
@@ -31,6 +35,7 @@ Module.korvanexStorage = (folder, say) => {
   let opening = null;               // a promise of the database while it opens
   const waiting = new Map();        // name -> bytes not yet stored
   let inFlight = false;
+  let forgetting = 0;               // deletions of damaged entries under way
   // Tabs of the game at this address tell each other what they stored, so that each reads what
   // the others wrote, as games sharing a folder on a disk would.
   const others = typeof BroadcastChannel === 'function' ? new BroadcastChannel(folder) : null;
@@ -219,7 +224,8 @@ Module.korvanexStorage = (folder, say) => {
       const transaction = database.transaction(storeName, 'readwrite');
       const store = transaction.objectStore(storeName);
       for (const key of keys) store.delete(key);
-      transaction.onerror = event => event.preventDefault();
+      ++forgetting;
+      transaction.oncomplete = transaction.onabort = () => --forgetting;
     } catch (ignored) {}
   };
 
@@ -238,12 +244,8 @@ Module.korvanexStorage = (folder, say) => {
 
   // Stores what waits, in one transaction; once done, what came meanwhile.
   const storeWaiting = () => {
-    if (inFlight || !waiting.size) {
-      storage.storing = inFlight || waiting.size > 0;
-      return;
-    }
+    if (inFlight || !waiting.size) return;
     inFlight = true;
-    storage.storing = true;
     const files = new Map(waiting);
     waiting.clear();
     const names = [...files.keys()];
@@ -258,7 +260,6 @@ Module.korvanexStorage = (folder, say) => {
           if (!waiting.has(name)) waiting.set(name, bytes);
         });
         failed(names, error);
-        storage.storing = false;
         // The next store opens the database afresh, should this one have gone bad.
         if (database) database.close();
         database = null;
@@ -290,7 +291,6 @@ Module.korvanexStorage = (folder, say) => {
   storage.store = (name, bytes) => {
     if (deleted) return;
     waiting.set(name, bytes);
-    storage.storing = true;
     storeWaiting();
   };
 
