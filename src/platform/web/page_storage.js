@@ -276,7 +276,6 @@ Module.korvanexStorage = (folder, say) => {
     // No time limit: a store that waits (behind another tab's, say) ends once the browser lets
     // it, and the game does not wait for it meanwhile.
     open().then(db => {
-      if (settled) return;
       const transaction = db.transaction(storeName, 'readwrite');
       transaction.oncomplete = () => end(null);
       transaction.onabort = () => end(transaction.error || new Error('aborted'));
