@@ -72,8 +72,9 @@
   });
   question.append(remove, ' ', keep);
 
-  const note = make('span', {id: 'storage-note', role: 'status', hidden: !k.storageNote,
+  const note = make('span', {id: 'storage-note', hidden: !k.storageNote,
                              textContent: k.storageNote});
+  note.setAttribute('role', 'status');
   const version = make('span', {id: 'menu-version',
                                 textContent: 'KORVANEX ' + (Module.korvanexVersion || '')});
   menu.append(fullscreen, mute, keys, reset, question, version);
