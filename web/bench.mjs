@@ -20,7 +20,7 @@ const round = (value, digits = 1) => Number(value.toFixed(digits));
 const figures = {};
 const compressed = game.programFiles.map(
     path => gzipSync(readFileSync(join(game.webBuild, path)), {level: 9}).length);
-figures['compressed size (KB): html, js, wasm, total'] =
+figures['compressed size (KB): html, js, wasm, css, total'] =
     [...compressed, compressed.reduce((a, b) => a + b)].map(bytes => round(bytes / 1024));
 
 // For comparison, bare pages: one that sends a whole canvas of the game's size to the screen 25

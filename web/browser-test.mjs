@@ -5,7 +5,7 @@ import {availableParallelism} from 'node:os';
 import {after, before, test as nodeTest} from 'node:test';
 
 import * as game from './game-page.mjs';
-import {storedFile, waitForStored} from './game-page.mjs';
+import {filesInStorage, storedFile, waitForStored} from './game-page.mjs';
 import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog,
         waitForFrames} from './key-log.mjs';
 import {clock, runSimulator, simulate, simulatedSpeed} from './simulator.mjs';
@@ -351,52 +351,6 @@ test('a hidden page draws nothing, and draws the game again once shown', {timeou
        });
      });
 
-// The state files as the browser's database holds them (not the page's copy): {name: bytes}.
-// The database is the storage's, named after the folder the game keeps its files in.
-async function filesInStorage(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const opening = indexedDB.open('/korvanex');
-    opening.onerror = () => reject(String(opening.error));
-    opening.onupgradeneeded = () => reject('the page has no storage');
-    opening.onsuccess = () => {
-      const database = opening.result;
-      const files = {};
-      try {
-        const cursor = database.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
-        cursor.onerror = () => reject(String(cursor.error));
-        cursor.onsuccess = () => {
-          const entry = cursor.result;
-          if (!entry) {
-            database.close();
-            resolve(files);
-            return;
-          }
-          if (entry.value.contents)
-            files[entry.key.replace(/^\/korvanex\//, '')] = Array.from(entry.value.contents);
-          entry.continue();
-        };
-      } catch (error) {
-        database.close();
-        reject(String(error));
-      }
-    };
-  }));
-}
-
-// State files put into a profile's storage before the game that is tested starts, by a page of
-// their own that is closed once they are stored.
-async function storeFiles(browser, files) {
-  const {page, problems} = await game.openGame(browser, server);
-  await page.waitForFunction(() => Module.korvanex && Module.korvanex.ready, {timeout: 20000});
-  await page.evaluate(files => new Promise((resolve, reject) => {
-    for (const [name, bytes] of Object.entries(files))
-      Module.FS.writeFile('/korvanex/' + name, Uint8Array.from(bytes));
-    Module.FS.syncfs(false, error => error ? reject(String(error)) : resolve());
-  }), files);
-  assertNoProblems(problems);
-  await page.close();
-}
-
 // The speed 200: frames of 20 ms, so that the intro passes in half the default speed's time.
 const quickSpeed = {'speed.spa': Array(200).fill('-'.charCodeAt(0))};
 const keyGap = 30;  // seconds of the simulator's time between two keys where the game waits
@@ -410,7 +364,7 @@ async function openLoggedGame(browser) {
 // A browser on the profile with the quick speed stored, and the logged game in it.
 async function launchQuickLoggedGame(launch) {
   const browser = await launch();
-  await storeFiles(browser, quickSpeed);
+  await game.storeFiles(browser, server, quickSpeed);
   return {browser, ...await openLoggedGame(browser)};
 }
 
@@ -630,13 +584,17 @@ test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept
               await quickTap(page, 'Enter');
               await page.keyboard.up('AltLeft');
             }, [0x38, 0xb8]],
+           // The menu's button is not shown in fullscreen, where the picture is all there is.
+           ['the menu\'s Fullscreen button', on => on ? page.click('#menu-fullscreen')
+                                                   : page.$eval('#menu-fullscreen', b => b.click()),
+            []],
          ];
          for (const [keys, press, bytes] of switches) {
            for (const on of [true, false]) {
              const what = `${keys} ${on ? 'on' : 'off'}`;
              const before = await layout(page);
              await page.evaluate(() => Module.korvanex.keyBytes = []);
-             await press();
+             await press(on);
              // The canvas as large as its box again, and drawn since.
              try {
                await page.waitForFunction((on, pictures) => {

@@ -14,12 +14,12 @@ export const chromium = process.env.KORVANEX_CHROMIUM || '/usr/bin/chromium';
 // The program, and every file the page asks for (the icons at whatever size the browser wants).
 export const programFiles = ['/korvanex.html', '/korvanex.js', '/korvanex.wasm'];
 export const pageFiles = [
-  '/index.html', ...programFiles, '/page.css', '/page_start.js', '/speaker_worklet.js',
+  '/index.html', ...programFiles, '/page.css', '/menu.css', '/page_start.js', '/speaker_worklet.js',
   '/service_worker.js', '/korvanex.webmanifest',
   ...[32, 48, 128, 192, 256, 512].map(size => `/icons/korvanex-${size}.png`),
 ];
 // Those it cannot start without.
-export const startFiles = [...programFiles, '/page.css', '/page_start.js'];
+export const startFiles = [...programFiles, '/page.css', '/menu.css', '/page_start.js'];
 
 // Resolves with `what` or rejects after `milliseconds`.
 export function within(milliseconds, what, description) {
@@ -103,6 +103,23 @@ export async function launchBrowser(profile) {
     defaultViewport: {width: 1024, height: 800},
     protocolTimeout: 30000,
   });
+}
+
+// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
+// is closed at the end, whatever happens, and the profile removed.
+export async function onNewProfile(use) {
+  const profile = newProfile();
+  const browsers = [];
+  try {
+    await use(async () => {
+      const browser = await launchBrowser(profile);
+      browsers.push(browser);
+      return browser;
+    });
+  } finally {
+    for (const browser of browsers) await browser.close().catch(() => {});
+    removeProfile(profile);
+  }
 }
 
 // Opens the game; `query` such as "record&clock=1000000000", in a page of the given size (or
@@ -216,4 +233,111 @@ export async function detectSpeed(page) {
   await tap(page, 'ControlLeft');
   await waitForStored(page, 1);
   return {pressed, found: (await storedFile(page, 'speed.spa')).length};
+}
+
+// The game's stored files are entries of the browser's database "/korvanex", store "FILE_DATA",
+// keyed by their path: {timestamp, mode, contents} each, as the page has always kept them.
+export const database = {name: '/korvanex', store: 'FILE_DATA', folder: '/korvanex/'};
+
+// Runs `use(db)` (in the page) on the database, made as the page of old made it if it is not
+// there yet; resolves with what `use` resolves with.
+function inDatabase(page, use, ...args) {
+  return page.evaluate(`(${(({name, store}, use, args) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open(name);
+    opening.onupgradeneeded = () => {
+      const files = opening.result.createObjectStore(store);
+      files.createIndex('timestamp', 'timestamp', {unique: false});
+    };
+    opening.onerror = () => reject(String(opening.error));
+    opening.onsuccess = () => {
+      const db = opening.result;
+      Promise.resolve().then(() => use(db, store, ...args)).then(result => {
+        db.close();
+        resolve(result);
+      }, error => {
+        db.close();
+        reject(String(error));
+      });
+    };
+  })).toString()})(${JSON.stringify(database)}, ${use}, ${JSON.stringify(args)})`);
+}
+
+// The stored entries, each as {key: {contents (bytes or what it is instead), timestamp}}.
+export async function storedEntries(page) {
+  return inDatabase(page, (db, store) => new Promise((resolve, reject) => {
+    const entries = {};
+    const transaction = db.transaction(store);
+    transaction.onabort = () => reject(transaction.error);
+    transaction.oncomplete = () => resolve(entries);
+    transaction.objectStore(store).openCursor().onsuccess = event => {
+      const cursor = event.target.result;
+      if (!cursor) return;
+      const value = cursor.value, contents = value && value.contents;
+      entries[String(cursor.key)] = {
+        contents: ArrayBuffer.isView(contents) && contents.length <= 100000 ? Array.from(contents)
+            : ArrayBuffer.isView(contents) ? `${contents.length} bytes` : String(contents),
+        timestamp: value && value.timestamp instanceof Date ? 'a date'
+                                                            : String(value && value.timestamp),
+      };
+      cursor.continue();
+    };
+  }));
+}
+
+// The state files in the browser's database (not the page's copy): {name: bytes}.
+export async function filesInStorage(page) {
+  const files = {};
+  for (const [key, {contents}] of Object.entries(await storedEntries(page))) {
+    if (key.startsWith(database.folder) && Array.isArray(contents))
+      files[key.slice(database.folder.length)] = contents;
+  }
+  return files;
+}
+
+// A page of the game's address that is not the game (its program, shown as text), for a look at
+// the storage from beside it.
+export async function openPlainPage(page, server) {
+  await page.goto(`${server.url}korvanex.js`, {waitUntil: 'load', timeout: 20000});
+}
+
+// Puts entries into the database from a page of the game's address that is not the game:
+// `entries(...args)`, run there, gives them as [key, value] pairs. Resolves once they are in.
+export async function putEntries(browser, server, entries, ...args) {
+  const page = await browser.newPage();
+  try {
+    await openPlainPage(page, server);
+    await inDatabase(page, (db, store, source, args) => new Promise((resolve, reject) => {
+      const transaction = db.transaction(store, 'readwrite');
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error);
+      for (const [key, value] of (0, eval)(source)(...args))
+        transaction.objectStore(store).put(value, key);
+    }), String(entries), args);
+  } finally {
+    await page.close();
+  }
+}
+
+// Deletes every stored entry, from a page of the game's address that is not the game.
+export async function clearStorage(browser, server) {
+  const page = await browser.newPage();
+  try {
+    await openPlainPage(page, server);
+    await inDatabase(page, (db, store) => new Promise((resolve, reject) => {
+      const transaction = db.transaction(store, 'readwrite');
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error);
+      transaction.objectStore(store).clear();
+    }));
+  } finally {
+    await page.close();
+  }
+}
+
+// State files put into the storage before the game that is tested starts: {name: bytes}.
+export async function storeFiles(browser, server, files) {
+  const entries = (folder, files) => Object.entries(files).map(([name, bytes]) => [
+    folder + name, {timestamp: new Date(), mode: 0o100666, contents: Uint8Array.from(bytes)},
+  ]);
+  await putEntries(browser, server, entries, database.folder, files);
 }

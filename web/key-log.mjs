@@ -52,10 +52,10 @@ export function logKeysAndFrames() {
         stored = false;
         return {ev: 'frame', at};
       });
-      const storeFiles = k.storeFiles;
-      k.storeFiles = () => {
+      const storeFile = k.storeFile;
+      k.storeFile = (name, bytes) => {
         stored = true;
-        storeFiles();
+        storeFile(name, bytes);
       };
       onEach(k.tones, (hz, index) => ({ev: 'tone', index, hz}));
       onEach(k.keyBytes, byte => ({ev: 'byte', byte, waiting: k.waiting}));

@@ -50,8 +50,10 @@ EM_JS(void, js_rest_sound, (), {
 EM_JS(void, js_wake_sound, (), {
     Module.korvanex.sound.wake();
 });
-EM_JS(void, js_store_files, (), {
-    Module.korvanex.storeFiles();
+EM_JS(void, js_store_file, (const char* name, int name_length, const unsigned char* bytes,
+                           int count), {
+    const text = new TextDecoder().decode(HEAPU8.slice(name, name + name_length));
+    Module.korvanex.storeFile(text, HEAPU8.slice(bytes, bytes + count));
 });
 EM_JS(void, js_program_ended, (int status), {
     Module.korvanex.programEnded(status);
@@ -126,8 +128,9 @@ void wake_sound() {
     js_wake_sound();
 }
 
-void store_files() {
-    js_store_files();
+void store_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+    js_store_file(name.data(), static_cast<int>(name.size()), bytes.data(),
+                  static_cast<int>(bytes.size()));
 }
 
 void program_ended(int status) {

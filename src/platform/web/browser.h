@@ -3,6 +3,8 @@
 // back to the browser until their time is up (the game's stack is put aside meanwhile).
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace platform::browser {
 
@@ -34,8 +36,9 @@ double sound_lead();
 void speaker_change(double at, double frequency);
 void rest_sound();
 void wake_sound();
-// Copies the state files to the browser's storage.
-void store_files();
+// Stores a state file the game has written, with these bytes, in the browser's storage; the
+// page does it in the background.
+void store_file(std::string_view name, std::span<const std::uint8_t> bytes);
 // The program has ended with this status.
 void program_ended(int status);
 

@@ -29,6 +29,8 @@ Module.korvanexSound = record => {
     loudest: 0,
   };
   let audio = null;
+  let output = null;       // where the speaker goes to the device: silenced when muted
+  let muted = false;
   let speakerNode = null;  // the worklet's
   let pageSpeaker = null;  // the page thread's, without worklets
   let extra = 0;           // samples
@@ -123,6 +125,13 @@ Module.korvanexSound = record => {
     if (audio && audio.state === 'suspended') audio.resume();
   };
 
+  // The page's mute: the speaker goes on as before, unheard, so that the game keeps its pace.
+  sound.mute = on => {
+    muted = on;
+    if (output) output.gain.value = on ? 0 : 1;
+  };
+  sound.muted = () => muted;
+
   const problem = text => {
     if (sound.onProblem) sound.onProblem(text);
   };
@@ -153,7 +162,7 @@ Module.korvanexSound = record => {
       pageSpeaker.catchUp(Math.round(event.playbackTime * sampleRate));
       event.outputBuffer.getChannelData(0).set(pageSpeaker.render(1024));
     };
-    node.connect(audio.destination);
+    node.connect(output);
     sound.kind = 'script';
     flush();
   }, fileMissing);
@@ -175,6 +184,9 @@ Module.korvanexSound = record => {
       problem('This browser gives the page no sound, so the game plays in silence.');
       return false;
     }
+    output = audio.createGain();
+    output.gain.value = muted ? 0 : 1;
+    output.connect(audio.destination);
     extraSince = performance.now();
     // A touch starts the device before the browser counts it as the player's (at its end): the
     // device then waits for that end, or the next key or click.
@@ -197,7 +209,7 @@ Module.korvanexSound = record => {
         processorOptions: {speaker: speakerBytes, record},
       });
       speakerNode.port.onmessage = event => heard(event.data);
-      speakerNode.connect(audio.destination);
+      speakerNode.connect(output);
       sound.kind = 'worklet';
       flush();
     }, () => startScriptNode(speakerBytes));

@@ -1,10 +1,12 @@
 # The page's other files beside korvanex.html, .js and .wasm: index.html (the same page), its
-# style, its first script, the speaker's worklet, the manifest with the icons (made beforehand
-# in SITE/icons by the native make_icon) and the service worker, written with the digest of
+# styles (the page's and its menu's), its first script, the speaker's worklet, the manifest
+# with the icons (made beforehand in SITE/icons by the native make_icon) and the service
+# worker, written with the digest of
 # every file it keeps. Run as cmake -DSOURCE=... -DSITE=... -P site_files.cmake after the link.
 foreach(pair
     "${SITE}/korvanex.html|index.html"
     "${SOURCE}/web/page.css|page.css"
+    "${SOURCE}/web/menu.css|menu.css"
     "${SOURCE}/web/korvanex.webmanifest|korvanex.webmanifest"
     "${SOURCE}/src/platform/web/page_start.js|page_start.js"
     "${SOURCE}/src/platform/web/worklet/speaker_worklet.js|speaker_worklet.js")
@@ -19,7 +21,7 @@ if(NOT icons)
   message(FATAL_ERROR "No icons in ${SITE}/icons: make them with the native make_icon first")
 endif()
 list(SORT icons)
-set(files index.html korvanex.html page.css page_start.js korvanex.js korvanex.wasm
+set(files index.html korvanex.html page.css menu.css page_start.js korvanex.js korvanex.wasm
   speaker_worklet.js korvanex.webmanifest ${icons})
 set(entries "")
 set(all "")

@@ -159,10 +159,10 @@ void WebMachine::on_console(std::string_view text) {
     std::fflush(stdout);
 }
 
-void WebMachine::on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
+void WebMachine::on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                                bool written) {
-    // The file has been renamed into place: now it can be stored.
-    if (written) browser::store_files();
+    // The file has been renamed into place: now it can be stored, by itself.
+    if (written) browser::store_file(name, bytes);
 }
 
 }  // namespace platform

@@ -2,6 +2,16 @@
 // the screen on the canvas, and the speaker through the browser's audio.
 Module.korvanex = (() => {
   const params = new URLSearchParams(location.search);
+  // What the storage has to say goes in one line on the page (page_menu.js puts it there).
+  const storage = Module.korvanexStorage('/korvanex', line => {
+    if (line) console.warn('korvanex: ' + line);
+    k.storageNote = line;
+    const note = document.getElementById('storage-note');
+    if (note) {
+      note.textContent = line;
+      note.hidden = !line;
+    }
+  });
   const k = {
     // The browser tests ask for a record of the tones, key bytes and frame ends.
     recording: params.has('record'),
@@ -14,9 +24,15 @@ Module.korvanex = (() => {
     pictures: 0,
     pictureTime: {scaling: 0, putting: 0},  // milliseconds, for the benchmark
     exitStatus: null,
-    storing: false,
-    storeAgain: false,
-    stores: 0,
+    storage,
+    // The files stored so far, and whether a store is under way or waits.
+    get stores() {
+      return storage.stores;
+    },
+    get storing() {
+      return storage.storing;
+    },
+    storageNote: '',  // the last line the storage said on the page
   };
 
   // The calendar time at the start; the tests set it to play the simulator's game.
@@ -55,23 +71,8 @@ Module.korvanex = (() => {
     k.wake = done;
   });
 
-  // One copy to the browser's storage at a time; a write meanwhile asks for another.
-  k.storeFiles = () => {
-    if (k.storing) {
-      k.storeAgain = true;
-      return;
-    }
-    k.storing = true;
-    FS.syncfs(false, error => {
-      k.storing = false;
-      if (error) console.warn('korvanex: could not store the files: ' + error);
-      else ++k.stores;
-      if (k.storeAgain) {
-        k.storeAgain = false;
-        k.storeFiles();
-      }
-    });
-  };
+  // Each file the game writes is stored by itself, in the background (page_storage.js).
+  k.storeFile = (name, bytes) => storage.store(name, bytes);
 
   // After EXIT the page offers another game: a new start of the page, once the files are stored.
   k.programEnded = status => {
@@ -113,16 +114,12 @@ Module.korvanex = (() => {
     loading.hidden = false;
   };
 
-  // The state files live in the browser's storage, loaded before the game starts.
+  // The state files are read from the browser's storage before the game starts.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir('/korvanex');
-    FS.mount(IDBFS, {}, '/korvanex');
     addRunDependency('korvanex-storage');
-    FS.syncfs(true, error => {
-      if (error) console.warn('korvanex: could not load the files: ' + error);
-      removeRunDependency('korvanex-storage');
-    });
+    storage.load().then(() => removeRunDependency('korvanex-storage'));
   });
 
   // The screen: the machine scales the picture to its 4:3 place on the canvas by the crisp rule
