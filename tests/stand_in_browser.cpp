@@ -130,8 +130,9 @@ void wake_sound() {
     page.wakes.push_back(page.now_ms);
 }
 
-void store_files() {
-    ++StandInBrowser::page().stores;
+void store_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+    StandInBrowser::page().stored.emplace_back(
+        std::string(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void program_ended(int status) {

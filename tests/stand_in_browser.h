@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct StandInBrowser {
@@ -49,7 +51,8 @@ struct StandInBrowser {
     std::vector<double> frame_ends;    // when (ms)
     std::vector<int> tones;
     std::vector<std::uint8_t> key_bytes;
-    int sleeps = 0, yields = 0, key_waits = 0, presents_asked = 0, stores = 0;
+    int sleeps = 0, yields = 0, key_waits = 0, presents_asked = 0;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> stored;  // name, bytes
     std::vector<int> ended;
 
   private:

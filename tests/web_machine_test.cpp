@@ -165,7 +165,7 @@ TEST_F(WebMachine, TheSoundRestsInALongSilenceAndWakesForTheNextToneWithExactLen
 TEST_F(WebMachine, AWrittenStateFileIsStoredAndAFailedOneIsNot) {
     struct Case {
         const char* directory;
-        int stores;
+        std::size_t stores;
     };
     for (const Case& c : {Case{".", 1}, Case{"missing", 0}}) {
         StandInBrowser fresh;
@@ -176,7 +176,12 @@ TEST_F(WebMachine, AWrittenStateFileIsStoredAndAFailedOneIsNot) {
             file.put('-');
             file.close();
         });
-        EXPECT_EQ(fresh.stores, c.stores) << c.directory;
+        ASSERT_EQ(fresh.stored.size(), c.stores) << c.directory;
+        if (c.stores == 1) {
+            EXPECT_EQ(fresh.stored[0],
+                      (std::pair<std::string, std::vector<std::uint8_t>>("speed.spa", {'-'})))
+                << "the file by itself, with its bytes";
+        }
     }
 }
 
