@@ -783,7 +783,7 @@ test('the controls in play: the ship moves and fires at once, as in the simulato
      {timeout: 120000, alone: true}, async () => {
        await onNewProfile(async launch => {
          const browser = await launch();
-         await storeFiles(browser, quickSpeed);
+         await game.storeFiles(browser, server, quickSpeed);
          const {page, problems} =
              await game.openGame(browser, server, `record&clock=${clock}`, largeTablet,
                                  page => page.evaluateOnNewDocument(logKeysAndFrames));

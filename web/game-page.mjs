@@ -222,9 +222,21 @@ export async function detectSpeed(page) {
 // keyed by their path: {timestamp, mode, contents} each, as the page has always kept them.
 export const database = {name: '/korvanex', store: 'FILE_DATA', folder: '/korvanex/'};
 
-// Runs `use(db)` (in the page) on the database, made as the page of old made it if it is not
-// there yet; resolves with what `use` resolves with.
-function inDatabase(page, use, ...args) {
+// Runs `use(db)` on the database, made as the page of old made it if it is not there yet, in a
+// plain page of `page`'s address and browser (the game's own pages forbid, by their
+// Content-Security-Policy, the evaluation of a function's text that this needs); resolves with
+// what `use` resolves with.
+async function inDatabase(page, use, ...args) {
+  const plain = await page.browserContext().newPage();
+  try {
+    await plain.goto(new URL('/plain', page.url()).href, {waitUntil: 'load', timeout: 20000});
+    return await inPlainPage(plain, use, ...args);
+  } finally {
+    await plain.close();
+  }
+}
+
+function inPlainPage(page, use, ...args) {
   return page.evaluate(`(${(({name, store}, use, args) => new Promise((resolve, reject) => {
     const opening = indexedDB.open(name);
     opening.onupgradeneeded = () => {
@@ -277,10 +289,9 @@ export async function filesInStorage(page) {
   return files;
 }
 
-// A page of the game's address that is not the game (its program, shown as text), for a look at
-// the storage from beside it.
+// A page of the game's address that is not the game, for a look at the storage from beside it.
 export async function openPlainPage(page, server) {
-  await page.goto(`${server.url}korvanex.js`, {waitUntil: 'load', timeout: 20000});
+  await page.goto(`${server.url}plain`, {waitUntil: 'load', timeout: 20000});
 }
 
 // Puts entries into the database from a page of the game's address that is not the game:
@@ -289,7 +300,7 @@ export async function putEntries(browser, server, entries, ...args) {
   const page = await browser.newPage();
   try {
     await openPlainPage(page, server);
-    await inDatabase(page, (db, store, source, args) => new Promise((resolve, reject) => {
+    await inPlainPage(page, (db, store, source, args) => new Promise((resolve, reject) => {
       const transaction = db.transaction(store, 'readwrite');
       transaction.oncomplete = () => resolve();
       transaction.onabort = () => reject(transaction.error);
@@ -306,7 +317,7 @@ export async function clearStorage(browser, server) {
   const page = await browser.newPage();
   try {
     await openPlainPage(page, server);
-    await inDatabase(page, (db, store) => new Promise((resolve, reject) => {
+    await inPlainPage(page, (db, store) => new Promise((resolve, reject) => {
       const transaction = db.transaction(store, 'readwrite');
       transaction.oncomplete = () => resolve();
       transaction.onabort = () => reject(transaction.error);

@@ -1,6 +1,7 @@
 // A static web server for the built page, on 127.0.0.1: `node serve.mjs DIR [PORT]
 // [--until-stdin-ends] [--no-policy]`; without --no-policy every file comes with the strict
-// Content-Security-Policy docs/web.md gives. It prints "serving http://127.0.0.1:PORT/" once it listens (port 0: any
+// Content-Security-Policy docs/web.md gives. `/plain` is an empty page of the site's address
+// without the policy, from which the tests look into the browser's storage. It prints "serving http://127.0.0.1:PORT/" once it listens (port 0: any
 // free port). With --until-stdin-ends it stops when its standard input closes, as it does when
 // the program that started it ends, however it ends.
 import {createServer} from 'node:http';
@@ -27,6 +28,11 @@ const contentSecurityPolicy = [
 
 const server = createServer(async (request, response) => {
   const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  if (path === '/plain') {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store'});
+    response.end('<!doctype html><title>plain</title>');
+    return;
+  }
   const file = normalize(join(root, path === '/' ? 'index.html' : path));
   if (!file.startsWith(root + '/') || !types[extname(file)]) {
     response.writeHead(404).end();
