@@ -96,7 +96,7 @@ TEST(KeyTable, WithoutTheHandlerKeysGoToTheSystemsService) {
     EXPECT_EQ(game.keybuffer[0x15], 0) << "the game's table saw a key it had given back";
 }
 
-TEST(KeyTable, APressAndItsReleaseAtOneMomentAreSeenAtTwoPollPoints) {
+TEST(KeyTable, BytesThatCameTogetherReachTheTableSixteenReadsApart) {
     TestMachine t(setup_with_keys("0.5 down ENTER\n0.5 up ENTER\n1.0 down ENTER\n", 5));
     double seen_at = -1;
     t.run([&] {
@@ -105,46 +105,67 @@ TEST(KeyTable, APressAndItsReleaseAtOneMomentAreSeenAtTwoPollPoints) {
         }
         seen_at = static_cast<double>(t.machine.now()) / 1e9;
     });
-    EXPECT_NEAR(seen_at, 0.5, 1e-5) << "a short tap never reached the key table";
+    EXPECT_NEAR(seen_at, 0.5, 1e-4) << "a short tap never reached the key table";
 
+    constexpr std::size_t apart = platform::Machine::reads_between_bytes;
     struct Case {
         const char* what;
         Bytes bytes;
-        std::vector<std::pair<int, std::uint8_t>> after_each_poll;  // entry, value
+        int entry;
+        std::vector<std::uint8_t> after_each_byte;  // the entry's value
     };
     const Case cases[] = {
-        {"a tap", {0x1C, 0x9C}, {{28, 1}, {28, 0}}},
-        {"a grey tap", {0xE0, 0x4B, 0xE0, 0xCB}, {{75, 0}, {75, 1}, {75, 1}, {75, 0}}},
-        {"two taps", {0x39, 0xB9, 0x39, 0xB9}, {{57, 1}, {57, 0}, {57, 1}, {57, 0}}},
-        {"a release, then a new press", {0xAC, 0x2C}, {{44, 0}, {44, 1}}},
+        {"a tap", {0x1C, 0x9C}, 28, {1, 0}},
+        {"a grey tap", {0xE0, 0x4B, 0xE0, 0xCB}, 75, {0, 1, 1, 0}},
+        {"two taps", {0x39, 0xB9, 0x39, 0xB9}, 57, {1, 0, 1, 0}},
+        {"a release, then a new press", {0xAC, 0x2C}, 44, {0, 1}},
     };
     for (const Case& c : cases) {
         TestMachine m;
         m.run([] { setkeyhandler(); });
         for (const std::uint8_t byte : c.bytes)
             m.machine.keyboard.receive(byte);
-        for (std::size_t poll = 0; poll < c.after_each_poll.size(); ++poll) {
-            m.run([] { platform::poll(); });
-            const auto [entry, value] = c.after_each_poll[poll];
-            m.run([entry = entry] { platform::key_table_read(entry); });
-            EXPECT_EQ(game.keybuffer[static_cast<std::size_t>(entry)], value)
+        const std::size_t polls = (c.bytes.size() - 1) * apart + 1;
+        for (std::size_t poll = 0; poll < polls; ++poll) {
+            m.run([entry = c.entry] { key_down(entry); });
+            EXPECT_EQ(game.keybuffer[static_cast<std::size_t>(c.entry)],
+                      c.after_each_byte[poll / apart])
                 << c.what << ", after poll " << poll + 1;
         }
         EXPECT_FALSE(m.machine.keyboard.has_pending()) << c.what;
     }
+
+    // So a screen that spins reading several keys reads each between a press and its release,
+    // whichever it reads first (a tap of SPACE in the menu, which reads UP, DOWN and SPACE).
+    for (int first = 0; first < 3; ++first) {
+        TestMachine m;
+        m.run([] { setkeyhandler(); });
+        bool seen = false;
+        m.run([&] {
+            for (int read = 0; read < first; ++read)
+                key_down(scan::up);
+            for (const std::uint8_t byte : Bytes{0x39, 0xB9})
+                m.machine.keyboard.receive(byte);
+            for (int round = 0; round < 20; ++round)
+                seen =
+                    key_down(scan::up) + key_down(scan::down) + key_down(scan::space) > 0 || seen;
+        });
+        EXPECT_TRUE(seen) << "a tap came " << first << " reads into the loop";
+    }
 }
 
 TEST(KeyTable, NothingIsHeldBackForTheProgramToRead) {
-    // A tap whose press and release arrive together while the program reads another key first:
-    // the release follows the press at the next poll point, read or not.
-    TestMachine t;
+    // A tap whose press and release arrive together while the program reads another key: the
+    // release follows the press as the keyboard sends it, read or not. (A key later in the
+    // script keeps the machine from stopping the program as one that waits for ever.)
+    TestMachine t(setup_with_keys("9 tap Z\n", 10));
     t.run([] { setkeyhandler(); });
     for (const std::uint8_t byte : Bytes{0x1C, 0x9C, 0x39})
         t.machine.keyboard.receive(byte);
     bool enter_seen = true;
     t.run([&] {
-        key_down(scan::left);
-        key_down(scan::left);
+        for (std::uint64_t read = 0; read < 3 * platform::Machine::reads_between_bytes; ++read)
+            key_down(scan::left);
         enter_seen = key_down(scan::enter);
     });
     EXPECT_FALSE(enter_seen) << "a release waited for its press to be read";
@@ -155,21 +176,30 @@ TEST(KeyTable, NothingIsHeldBackForTheProgramToRead) {
 TEST(KeyTable, APollPointTakesOneByteAndADelayEveryByteThatCame) {
     TestMachine t;
     t.run([] { setkeyhandler(); });
-    // Y, then Up (E0 48), then N, at one moment: one interrupt a poll point, in their order.
+    // Y, then Up (E0 48), then N, at one moment: one interrupt a byte, in their order, as the
+    // keyboard sends them.
     for (const std::uint8_t byte : Bytes{0x15, 0xE0, 0x48, 0x31})
         t.machine.keyboard.receive(byte);
     const std::array<std::size_t, 3> entries{scan::y, scan::up, scan::n};
-    const std::vector<std::array<int, 3>> after_each_poll = {
-        {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}};
-    for (std::size_t poll = 0; poll < after_each_poll.size(); ++poll) {
-        t.run([&] {
-            platform::poll();
+    constexpr std::size_t apart = platform::Machine::reads_between_bytes;
+    const std::vector<std::pair<std::size_t, std::array<int, 3>>> after_polls = {
+        {1, {1, 0, 0}},
+        {apart, {1, 0, 0}},
+        {apart + 1, {1, 0, 0}},  // the prefix
+        {2 * apart + 1, {1, 1, 0}},
+        {3 * apart, {1, 1, 0}},
+        {3 * apart + 1, {1, 1, 1}}};
+    std::size_t polled = 0;
+    for (const auto& [polls, expected] : after_polls) {
+        t.run([&, polls = polls] {
+            for (; polled < polls; ++polled)
+                platform::poll();
             for (const std::size_t entry : entries)
                 platform::key_table_read(static_cast<int>(entry));
         });
         for (std::size_t k = 0; k < entries.size(); ++k)
-            EXPECT_EQ(game.keybuffer[entries[k]], after_each_poll[poll][k])
-                << "entry " << entries[k] << " after poll " << poll + 1;
+            EXPECT_EQ(game.keybuffer[entries[k]], expected[k])
+                << "entry " << entries[k] << " after poll " << polls;
     }
     EXPECT_EQ(t.machine.keyboard.interrupts_acknowledged(), 4u) << "one interrupt a byte";
 

@@ -103,7 +103,8 @@ bool Machine::deliver_next_key_byte() {
 }
 
 void Machine::deliver_keyboard_interrupt() {
-    deliver_next_key_byte();
+    if (points_ < next_byte_point_) return;  // the keyboard has not sent it yet
+    if (deliver_next_key_byte()) next_byte_point_ = points_ + reads_between_bytes;
 }
 
 void Machine::deliver_keyboard_interrupts_after(std::int64_t delay_nanoseconds) {
@@ -111,8 +112,10 @@ void Machine::deliver_keyboard_interrupts_after(std::int64_t delay_nanoseconds) 
         deliver_keyboard_interrupt();
         return;
     }
-    while (deliver_next_key_byte()) {
-    }
+    bool delivered = false;
+    while (deliver_next_key_byte())
+        delivered = true;
+    if (delivered) next_byte_point_ = points_ + reads_between_bytes;
 }
 
 void Machine::note_key_read(int scan_code) {

@@ -77,10 +77,14 @@ class Machine {
     void report_exit(int status);
 
     // The keyboard controller holds one byte and raises one interrupt for it, and the keyboard
-    // sends its bytes about a millisecond apart: a poll point hands the program at most one
-    // byte (the routine of interrupt vector 9 runs once for it), so that of two keys pressed
-    // at one moment the first always reaches the key table a read before the second.
+    // sends its bytes about a millisecond apart, while a screen that spins reads the key table
+    // many times a millisecond: a poll point hands the program at most one byte (the routine
+    // of interrupt vector 9 runs once for it), and none sooner than `reads_between_bytes`
+    // poll points after the one before. So a spinning screen reads each entry it looks at
+    // between a press and its release, however short the tap, and of two keys pressed at one
+    // moment the first always reaches the key table before the second.
     void deliver_keyboard_interrupt();
+    static constexpr std::uint64_t reads_between_bytes = 16;
     // At the end of a delay that lasted: every byte that came during it, one interrupt each,
     // as the PC would have taken them all by then (a delay of no length is a poll point). A
     // press and its release that both came during the delay leave no trace in the key table.
@@ -139,9 +143,10 @@ class Machine {
     std::uint64_t activity_seen_ = 0;
     std::uint64_t screen_version_seen_ = 0;
     int idle_polls_ = 0;
-    std::uint64_t points_ = 0;  // poll points passed, the same count on every machine
-    std::bitset<128> held_;     // by the bytes delivered: pressed and not yet released
-    Digest key_reads_;          // the entries read since the last poll signature
+    std::uint64_t points_ = 0;           // poll points passed, the same count on every machine
+    std::uint64_t next_byte_point_ = 0;  // the first at which the next byte may be delivered
+    std::bitset<128> held_;              // by the bytes delivered: pressed and not yet released
+    Digest key_reads_;                   // the entries read since the last poll signature
     std::uint64_t activity_signed_ = 0;
     bool calendar_read_ = false;
 };
