@@ -52,7 +52,7 @@ std::string ten_minutes_of_keys() {
 platform::Recording record_ten_minutes(const std::filesystem::path& directory) {
     platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                 1'000'000'000, directory, KORVANEX_SOURCE_DATA_DIR),
-                                game_state_digest);
+                                game_state_digests());
     platform::VirtualSetup setup;
     setup.machine.current_directory = directory;
     setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
@@ -85,7 +85,7 @@ void measure_replay() {
         setup.machine.current_directory = replay_directory.path();
         setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
         platform::VirtualMachine machine(std::move(setup));
-        platform::Replayer replayer(recording, game_state_digest);
+        platform::Replayer replayer(recording, game_state_digests());
         machine.attach_tap(&replayer);
         game = GameState{};
         const auto start = Clock::now();
@@ -107,7 +107,7 @@ double play_in_the_window(double seconds, bool recorded) {
     const auto file = std::filesystem::temp_directory_path() / "korvanex-recording-bench.kxr";
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::real_machine, 0, ".", KORVANEX_SOURCE_DATA_DIR),
-        game_state_digest);
+        game_state_digests());
     recorder.keep_while_recording(
         [&](const platform::Recording& r) { platform::save_recording(file, r); });
     RealGameOptions options;
@@ -134,7 +134,7 @@ double recorder_microseconds_a_frame() {
         platform::VirtualSetup setup;
         setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
         platform::VirtualMachine machine(std::move(setup));
-        platform::Recorder recorder(platform::Recording{}, game_state_digest);
+        platform::Recorder recorder(platform::Recording{}, game_state_digests());
         if (recorded) machine.attach_tap(&recorder);
         game = GameState{};
         double rate = 0;

@@ -79,7 +79,7 @@ class RecordingsAcrossMachines : public ::testing::Test {
     static std::pair<Replayer::Outcome, std::string> replay_headless(Recording recording) {
         platform::ReplayDirectory directory(recording.state_files);
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
-        Replayer replayer(std::move(recording), game_state_digest);
+        Replayer replayer(std::move(recording), game_state_digests());
         machine.attach_tap(&replayer);
         game = GameState{};
         machine.run(korvanex_main);
@@ -119,7 +119,7 @@ TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpoi
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
                         player_directory.path(), data_directory),
-        game_state_digest);
+        game_state_digests());
     RealGameOptions options = window_options();
     options.tap = &recorder;
     Player player;
@@ -164,7 +164,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
                         player_directory.path(), data_directory),
-        game_state_digest);
+        game_state_digests());
     platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
     setup.keys = platform::parse_key_script(
         "0.3 down CTRL\n0.4 up CTRL\n6.5 down ENTER\n7.5 up ENTER\n16 tap SPACE\n"
@@ -182,7 +182,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     platform::ReplayDirectory directory(recording.state_files);
     platform::ReplayControls controls;
     controls.speed = 4;  // and so the fast replay is tested too
-    Replayer replayer(recording, game_state_digest, &controls);
+    Replayer replayer(recording, game_state_digests(), &controls);
     RealGameOptions options = window_options();
     options.current_directory = directory.path();
     options.tap = &replayer;
@@ -198,7 +198,7 @@ TEST_F(RecordingsAcrossMachines, TheViewersKeysNeverReachTheGameAndEscapeEndsThe
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
                         player_directory.path(), data_directory),
-        game_state_digest);
+        game_state_digests());
     platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
     setup.until = 60'000'000'000;
     {

@@ -62,7 +62,7 @@ class Recordings : public ::testing::Test {
         platform::VirtualSetup setup = in_directory(".", data_directory);
         platform::ReplayDirectory directory(recording.state_files);
         setup.machine.current_directory = directory.path();
-        Replayer replayer(std::move(recording), game_state_digest);
+        Replayer replayer(std::move(recording), game_state_digests());
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&replayer);
         game = GameState{};
@@ -112,7 +112,8 @@ TEST_F(Recordings, ARecordedRunReplaysExactlyAndShowsAndSoundsTheSame) {
     const Recording recording = platform::load_recording(file);
     EXPECT_GE(recording.clock.size(), 6u) << "the speed detection's seconds were not recorded";
     EXPECT_GT(recording.keys.size(), 15u);
-    EXPECT_EQ(recording.checkpoints.size(), recording.end_frames / recording.checkpoint_interval);
+    // Every 16 frames, and more on the screens that wait for a key.
+    EXPECT_GT(recording.checkpoints.size(), recording.end_frames / recording.checkpoint_interval);
     EXPECT_GT(recording.checkpoints.size(), 100u);
 
     const auto trace = scratch.path() / "replayed.trace";
@@ -135,9 +136,9 @@ TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
         std::string message;  // how the replay's message begins
     } cases[] = {
         {"a checkpoint's state", [](Recording& r) { r.checkpoints[2].state ^= 1; },
-         "out of step at checkpoint 3 (frame 48, poll point "},
+         "out of step at checkpoint 3 ("},
         {"a later checkpoint's screen", [](Recording& r) { r.checkpoints[400].screen ^= 1; },
-         "out of step at checkpoint 401 (frame 6416, poll point "},
+         "out of step at checkpoint 401 ("},
         {"the final checkpoint", [](Recording& r) { r.final_checkpoint.screen ^= 1; },
          "out of step at the end ("},
         {"the clock read fewer times", [](Recording& r) { r.clock.back().count = 0; },
@@ -197,7 +198,7 @@ TEST_F(Recordings, OtherDataFilesAreWarnedOfAndTheReplayGoesOutOfStep) {
 TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
     platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                 1'000'000'000, player.path(), data_directory),
-                                game_state_digest);
+                                game_state_digests());
     std::vector<Recording> kept;
     recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
     platform::VirtualSetup setup = in_directory(player.path(), data_directory);
@@ -225,7 +226,7 @@ TEST_F(Recordings, WhatIsKeptReachesWithinASecondOfEveryMomentOnEveryScreen) {
         "17.0 tap ESC\n19.5 tap SPACE\n21.0 tap ESC\n";
     platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                 1'000'000'000, player.path(), data_directory),
-                                game_state_digest);
+                                game_state_digests());
     std::vector<Recording> kept;
     recorder.keep_while_recording([&](const Recording& r) { kept.push_back(r); });
     platform::VirtualSetup setup = in_directory(player.path(), data_directory);
@@ -261,7 +262,7 @@ TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
         platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
         setup.until = until;
         auto machine = std::make_unique<platform::VirtualMachine>(std::move(setup));
-        auto replayer = std::make_unique<Replayer>(recording, game_state_digest, &controls);
+        auto replayer = std::make_unique<Replayer>(recording, game_state_digests(), &controls);
         machine->attach_tap(replayer.get());
         game = GameState{};
         machine->run(korvanex_main);
@@ -303,7 +304,7 @@ TEST_F(Recordings, AOneWaveRunAsTheBotPlaysItReplaysAndAnUnknownProgramIsRefused
     platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine, 7,
                                                     player.path(), data_directory);
     beginning.program = one_wave_program(50, 2);
-    platform::Recorder recorder(std::move(beginning), game_state_digest);
+    platform::Recorder recorder(std::move(beginning), game_state_digests());
     platform::VirtualSetup setup = in_directory(player.path(), data_directory);
     setup.clock_start = 7;
     setup.keys = platform::parse_key_script("0.01 down SPACE\n0.02 down LEFT\n0.03 up LEFT\n");
@@ -340,7 +341,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
         write_file(dir.path() / "speed.spa", {});
         platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                     1'000'000'000, dir.path(), data_directory),
-                                    game_state_digest);
+                                    game_state_digests());
         platform::VirtualSetup setup = setup_with_keys(keys, 0.2);
         setup.machine.current_directory = dir.path();
         setup.pass_over_loops = pass_over;
@@ -359,7 +360,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
 
     platform::ReplayDirectory directory(passing.state_files);
     platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
-    Replayer replayer(passing, game_state_digest);
+    Replayer replayer(passing, game_state_digests());
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&replayer);
     game = GameState{};

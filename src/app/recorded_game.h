@@ -8,12 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/recording/recorder.h"
 #include "platform/recording/recording.h"
 
 // A digest of the whole of `game`: every plain value in it and the frame buffer's contents;
 // for the pointers and the file handle, only what they mean (set or not, open or not), never
 // an address, so that two machines, or two builds, agree.
 std::uint64_t game_state_digest();
+// The same digest with its sketch of 16 groups of values, and the groups' names: what a
+// recording's checkpoints read of the game.
+platform::Sketched game_state_reading();
+platform::StateDigest game_state_digests();
+
+// For a replay that went out of step: which game made the recording, when another did (the
+// words to add to the message); empty when this one did.
+std::string recording_version_note(const platform::Recording& recording);
 
 // What a recording of a run starting now begins with.
 platform::Recording recording_start(platform::RecordedMachine machine, std::int64_t calendar_start,

@@ -134,12 +134,12 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     std::optional<platform::Replayer> replayer;
     platform::RunTap* tap = nullptr;
     if (recorded) {
-        tap = &replayer.emplace(std::move(*recorded), game_state_digest);
+        tap = &replayer.emplace(std::move(*recorded), game_state_digests());
     } else if (options.record) {
         tap = &recorder.emplace(
             recording_start(platform::RecordedMachine::virtual_machine, setup.clock_start,
                             options.directory, options.data_directory),
-            game_state_digest);
+            game_state_digests());
     }
     std::optional<platform::FrameWriter> frames;
     if (options.frames) tap = &frames.emplace(*options.frames, tap);

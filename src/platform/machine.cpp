@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "platform/runtime.h"
 
@@ -169,7 +170,30 @@ void Machine::report_tone(int hz) {
     on_tone(hz, speaker.frequency());
 }
 
+void Machine::note_speaker_write(std::uint16_t port, std::uint8_t value) {
+    HeardAndShown& heard = heard_and_shown_;
+    std::uint8_t bytes[11];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<std::uint8_t>(points_ >> (8 * i));
+    bytes[8] = static_cast<std::uint8_t>(port);
+    bytes[9] = static_cast<std::uint8_t>(port >> 8);
+    bytes[10] = value;
+    heard.speaker.add(bytes, sizeof bytes);
+    if (heard.speaker_changes < HeardAndShown::sketched_changes) {
+        const auto bits = static_cast<std::uint32_t>(XXH3_64bits(bytes, sizeof bytes) & 3);
+        heard.speaker_sketch |= bits << (2 * heard.speaker_changes);
+        heard.first_changes.push_back({points_, port, value});
+    }
+    ++heard.speaker_changes;
+}
+
+HeardAndShown Machine::take_heard_and_shown() {
+    return std::exchange(heard_and_shown_, HeardAndShown{});
+}
+
 void Machine::report_console(std::string_view text) {
+    heard_and_shown_.console_shown = true;
+    heard_and_shown_.console.add(text.data(), text.size());
     note_activity();
     on_console(text);
 }

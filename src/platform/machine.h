@@ -40,6 +40,25 @@ struct MachineSetup {
     std::size_t conventional_memory = 600 * 1024;
 };
 
+// A write to one of the speaker's ports (the timer's or the gate's).
+struct SpeakerChange {
+    std::uint64_t point = 0;  // the poll point it came after
+    std::uint16_t port = 0;
+    std::uint8_t value = 0;
+};
+
+// What the program made heard and shown since a checkpoint last took it.
+struct HeardAndShown {
+    static constexpr std::size_t sketched_changes = 16;
+
+    std::uint32_t speaker_changes = 0;
+    Digest speaker;                    // every change: its poll point, its port and its value
+    std::uint32_t speaker_sketch = 0;  // two bits of each of the first 16's digests
+    std::vector<SpeakerChange> first_changes;  // the first 16, to name one that differs
+    bool console_shown = false;
+    Digest console;  // the console text shown
+};
+
 class Machine {
   public:
     explicit Machine(MachineSetup setup);
@@ -75,6 +94,11 @@ class Machine {
     void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                            bool written);
     void report_exit(int status);
+    // A write to the speaker's ports, kept for the next checkpoint.
+    void note_speaker_write(std::uint16_t port, std::uint8_t value);
+    // What was heard and shown since the last call.
+    HeardAndShown take_heard_and_shown();
+    const HeardAndShown& heard_and_shown() const { return heard_and_shown_; }
 
     // The keyboard controller holds one byte and raises one interrupt for it, and the keyboard
     // sends its bytes about a millisecond apart: a poll point hands the program at most one
@@ -133,6 +157,7 @@ class Machine {
     bool deliver_next_key_byte();
 
     RunTap* tap_ = nullptr;
+    HeardAndShown heard_and_shown_;
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
     std::size_t allocated_ = 0;
     std::uint64_t activity_ = 0;

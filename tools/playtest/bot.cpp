@@ -151,7 +151,7 @@ Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, cons
     platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine,
                                                     seed, setup.machine.current_directory, data);
     beginning.program = one_wave_program(code, difficulty);
-    platform::Recorder recorder(std::move(beginning), game_state_digest);
+    platform::Recorder recorder(std::move(beginning), game_state_digests());
     PlaytestMachine machine(std::move(setup));
     machine.watch = watch;
     if (!recordings.empty()) machine.attach_tap(&recorder);
