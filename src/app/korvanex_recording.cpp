@@ -55,7 +55,8 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
     };
     run_real_game(options);
     if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
-        errors << "korvanex: " << file.string() << ": " << replayer->message() << "\n";
+        errors << "korvanex: " << file.string() << ": " << replayer->message()
+               << recording_version_note(replayer->recording()) << "\n";
         return 3;
     }
     return 0;

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "app/recorded_game.h"
+#include "app/replay_summary.h"
 #include "platform/recording/frame_writer.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
@@ -44,6 +46,10 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
     SimulatorOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
+        if (option == "--summary") {
+            options.summary = true;
+            continue;
+        }
         if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
         const std::string& value = arguments[++i];
         if (option == "--dir") {
@@ -79,10 +85,15 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
     }
     if (options.replay && (options.keys || options.record))
         throw UsageError("--replay takes its keys from the recording: no --keys or --record");
+    if (options.summary && !options.replay) throw UsageError("--summary is of a --replay");
     return options;
 }
 
 int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
+    return run_simulator(options, errors, std::cout);
+}
+
+int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::ostream& output) {
     platform::VirtualSetup setup;
     setup.machine.current_directory = options.directory;
     setup.machine.data_directory = options.data_directory;
@@ -141,6 +152,8 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
                             options.directory, options.data_directory),
             game_state_digests());
     }
+    std::optional<ReplaySummary> summary;
+    if (options.summary) tap = &summary.emplace(tap);
     std::optional<platform::FrameWriter> frames;
     if (options.frames) tap = &frames.emplace(*options.frames, tap);
 
@@ -174,9 +187,15 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
         result = 2;
     }
     if (replayer) {
-        if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
-            errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
+        const bool out_of_step = replayer->outcome() == platform::Replayer::Outcome::out_of_step;
+        if (summary)
+            output << summary->json(replayer->recording(), replayer->frames(),
+                                    static_cast<double>(machine.now()) / 1e9,
+                                    replayer->outcome() == platform::Replayer::Outcome::exact)
                    << "\n";
+        if (out_of_step) {
+            errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
+                   << recording_version_note(replayer->recording()) << "\n";
             return 3;
         }
         if (result == 2) return result;

@@ -49,15 +49,26 @@ struct SpeakerChange {
 
 // What the program made heard and shown since a checkpoint last took it.
 struct HeardAndShown {
-    static constexpr std::size_t sketched_changes = 16;
+    // The speaker's changes in 16 runs of equal length (a power of two, as short as holds
+    // them all): each run's digest is the exclusive or of its changes' own digests.
+    static constexpr std::size_t runs = 16;
+    // The changes kept for naming one that differs; a run that never checkpoints keeps no more.
+    static constexpr std::size_t kept_changes = 4096;
 
     std::uint32_t speaker_changes = 0;
-    Digest speaker;                    // every change: its poll point, its port and its value
-    std::uint32_t speaker_sketch = 0;  // two bits of each of the first 16's digests
-    std::vector<SpeakerChange> first_changes;  // the first 16, to name one that differs
+    Digest speaker;  // every change: its poll point, its port and its value
+    std::array<std::uint64_t, runs> run_digests{};
+    std::uint32_t run_length = 1;
+    std::vector<SpeakerChange> changes;  // the first `kept_changes`
     bool console_shown = false;
     Digest console;  // the console text shown
+
+    // Two bits of each run's digest, run i at bit 2i.
+    std::uint32_t speaker_sketch() const;
 };
+
+// The length of the runs that `changes` speaker changes fall into.
+std::uint32_t speaker_run_length(std::uint32_t changes);
 
 class Machine {
   public:

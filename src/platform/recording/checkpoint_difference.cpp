@@ -75,24 +75,39 @@ std::string screen_difference(const Checkpoint& seen, const Checkpoint& recorded
 }
 
 std::string speaker_change(const SpeakerChange& change) {
-    return "at poll point " + std::to_string(change.point) + ", port " + hex(change.port, 2) +
-           " = " + hex(change.value, 2);
+    return "poll point " + std::to_string(change.point) + ", port " + hex(change.port, 2) + " = " +
+           hex(change.value, 2);
+}
+
+// The tone the replay set among its changes `first` to `last`, if it set one.
+std::string tone_among(const std::vector<SpeakerChange>& changes, std::size_t first,
+                       std::size_t last) {
+    for (std::size_t i = first; i + 1 <= last && i + 1 < changes.size(); ++i) {
+        if (changes[i].port != 0x42 || changes[i + 1].port != 0x42) continue;
+        const unsigned count = changes[i].value | (changes[i + 1].value << 8);
+        return ", a tone of " + std::to_string(Speaker::timer_hz / (count ? count : 65536)) + " Hz";
+    }
+    return {};
 }
 
 std::string sound_difference(const Checkpoint& seen, const Checkpoint& recorded,
                              const HeardAndShown& heard) {
-    const std::vector<int> parts = differing_parts(seen.sound_sketch, recorded.sound_sketch);
-    std::size_t first =
-        parts.empty() ? HeardAndShown::sketched_changes : static_cast<std::size_t>(parts.front());
-    const std::size_t fewer = std::min(seen.speaker_changes, recorded.speaker_changes);
-    if (first > fewer) first = fewer;
-    std::string text = "the sound differs at the speaker's change " + std::to_string(first + 1) +
-                       " since the checkpoint before";
-    if (first < heard.first_changes.size())
-        text += " (the replay's: " + speaker_change(heard.first_changes[first]) + ")";
+    std::string text = "the sound differs";
     if (seen.speaker_changes != recorded.speaker_changes)
-        text += "; the replay made " + std::to_string(seen.speaker_changes) +
-                " changes, the recorded run " + std::to_string(recorded.speaker_changes);
+        return text + ": the replay made " + std::to_string(seen.speaker_changes) +
+               " changes to the speaker since the checkpoint before, the recorded run " +
+               std::to_string(recorded.speaker_changes);
+    const std::vector<int> runs = differing_parts(seen.sound_sketch, recorded.sound_sketch);
+    if (runs.empty()) return text;
+    const std::uint32_t length = speaker_run_length(seen.speaker_changes);
+    const std::size_t first = static_cast<std::size_t>(runs.front()) * length;
+    const std::size_t last = std::min<std::size_t>(first + length, seen.speaker_changes) - 1;
+    text += " at the speaker's change " + std::to_string(first + 1);
+    if (last > first) text += " to " + std::to_string(last + 1);
+    text += " of " + std::to_string(seen.speaker_changes) + " since the checkpoint before";
+    if (first < heard.changes.size())
+        text += " (the replay's begin at " + speaker_change(heard.changes[first]) +
+                tone_among(heard.changes, first, last) + ")";
     return text;
 }
 

@@ -22,7 +22,7 @@ Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, std::uint
     checkpoint.speaker_changes = heard.speaker_changes;
     if (heard.speaker_changes > 0) {
         checkpoint.sound = heard.speaker.value();
-        checkpoint.sound_sketch = heard.speaker_sketch;
+        checkpoint.sound_sketch = heard.speaker_sketch();
     }
     if (heard.console_shown) checkpoint.console = heard.console.value();
     if (take) machine.take_heard_and_shown();

@@ -35,6 +35,7 @@ class Replayer : public RunTap {
     const std::string& message() const { return message_; }
     std::uint64_t checkpoints_compared() const { return compared_; }
     std::uint64_t frames() const { return frames_; }
+    const Recording& recording() const { return recording_; }
 
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
     void after_point(Machine& machine, PointKind kind) override;
