@@ -217,6 +217,9 @@ HeardAndShown Machine::take_heard_and_shown() {
 void Machine::report_console(std::string_view text) {
     heard_and_shown_.console_shown = true;
     heard_and_shown_.console.add(text.data(), text.size());
+    std::string& kept = heard_and_shown_.console_text;
+    kept.append(
+        text.substr(0, HeardAndShown::kept_text - std::min(kept.size(), HeardAndShown::kept_text)));
     note_activity();
     on_console(text);
 }

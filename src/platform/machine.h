@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,7 +62,9 @@ struct HeardAndShown {
     std::uint32_t run_length = 1;
     std::vector<SpeakerChange> changes;  // the first `kept_changes`
     bool console_shown = false;
-    Digest console;  // the console text shown
+    Digest console;            // the console text shown
+    std::string console_text;  // its first `kept_text` bytes, for naming it
+    static constexpr std::size_t kept_text = 256;
 
     // Two bits of each run's digest, run i at bit 2i.
     std::uint32_t speaker_sketch() const;

@@ -1,6 +1,8 @@
 #include "platform/recording/checkpoint_difference.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace platform {
 
@@ -10,6 +12,18 @@ std::string hex(unsigned value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
+}
+
+// A text in quotes, with its line ends as \n and other control bytes as dots.
+std::string printable(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += static_cast<unsigned char>(c) >= 32 && c != 127 ? c : '.';
+    }
+    return out.append("\"");
 }
 
 std::string state_difference(const Checkpoint& seen, const Checkpoint& recorded,
@@ -39,39 +53,58 @@ std::string text_row(const Picture& picture, int row) {
     return quoted;
 }
 
-std::string band_difference(const ReplayView& replay, int band) {
+std::string band_name(ScreenMode mode, int band) {
+    if (mode == ScreenMode::text)
+        return "text rows " + std::to_string(band * screen_band_text_rows + 1) + " and " +
+               std::to_string(band * screen_band_text_rows + 2);
+    const int top = band * screen_band_pixel_rows;
+    const int bottom = std::min(screen_height, top + screen_band_pixel_rows) - 1;
+    return "pixel rows " + std::to_string(top) + " to " + std::to_string(bottom);
+}
+
+// The replay's first change in a band since the checkpoint before; nothing when it made none.
+std::optional<std::string> replay_change_in(const ReplayView& replay, int band) {
     const Picture& now = replay.picture;
     const Picture& then = replay.picture_then;
     if (now.mode == ScreenMode::text) {
-        for (int row = band * screen_band_text_rows;
-             row < std::min(text_rows, (band + 1) * screen_band_text_rows); ++row)
+        const int end = std::min(text_rows, (band + 1) * screen_band_text_rows);
+        for (int row = band * screen_band_text_rows; row < end; ++row)
             for (int column = 0; column < text_columns; ++column)
                 if (now.cell(column, row) != then.cell(column, row))
-                    return "in the text cell at column " + std::to_string(column + 1) + ", row " +
-                           std::to_string(row + 1) + ", where the replay shows " +
-                           text_row(now, row);
-        return "in text rows " + std::to_string(band * screen_band_text_rows + 1) + " and " +
-               std::to_string(band * screen_band_text_rows + 2);
+                    return "the text cell at column " + std::to_string(column + 1) + ", row " +
+                           std::to_string(row + 1) + ", in " + text_row(now, row);
+        return std::nullopt;
     }
     const int top = band * screen_band_pixel_rows;
-    const int bottom = std::min(screen_height, top + screen_band_pixel_rows) - 1;
-    for (int y = top; y <= bottom; ++y)
+    const int bottom = std::min(screen_height, top + screen_band_pixel_rows);
+    for (int y = top; y < bottom; ++y)
         for (int x = 0; x < screen_width; ++x)
             if (now.pixel(x, y) != then.pixel(x, y))
-                return "in pixel rows " + std::to_string(top) + "-" + std::to_string(bottom) +
-                       ", the first pixel there the replay changed since the checkpoint before " +
-                       "being (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return "in pixel rows " + std::to_string(top) + "-" + std::to_string(bottom) +
-           ", which the replay left as they were";
+                return "the pixel (" + std::to_string(x) + ", " + std::to_string(y) + "), colour " +
+                       std::to_string(now.pixel(x, y));
+    return std::nullopt;
 }
 
 std::string screen_difference(const Checkpoint& seen, const Checkpoint& recorded,
                               const ReplayView& replay) {
+    const ScreenMode mode = replay.picture.mode;
     const std::vector<int> parts = differing_parts(seen.screen_sketch, recorded.screen_sketch);
-    if (parts.empty()) return "the screen differs";
+    const std::string since = "the replay's first change there since the checkpoint before is ";
+    if (parts.empty()) {
+        // The sketch missed it (a part's two bits agree one time in four): the replay's first
+        // change since the checkpoint before is the likeliest place.
+        for (int band = 0; band < screen_bands; ++band)
+            if (const auto change = replay_change_in(replay, band))
+                return "the screen differs, perhaps in " + band_name(mode, band) + ": " + since +
+                       *change;
+        return "the screen differs";
+    }
     const int part = parts.front();
-    if (part < screen_bands) return "the screen differs " + band_difference(replay, part);
-    return part == screen_bands ? "the screen's palette differs" : "the screen's mode differs";
+    if (part == screen_bands) return "the screen's palette differs";
+    if (part > screen_bands) return "the screen's mode differs";
+    const auto change = replay_change_in(replay, part);
+    return "the screen differs in " + band_name(mode, part) +
+           (change ? ": " + since + *change : ", which the replay left as it was");
 }
 
 std::string speaker_change(const SpeakerChange& change) {
@@ -121,10 +154,15 @@ std::string checkpoint_difference(const Checkpoint& seen, const Checkpoint& reco
     if (seen.screen != recorded.screen) parts.push_back(screen_difference(seen, recorded, replay));
     if (seen.speaker_changes != recorded.speaker_changes || seen.sound != recorded.sound)
         parts.push_back(sound_difference(seen, recorded, replay.heard));
-    if (seen.console != recorded.console)
-        parts.push_back(seen.console == 0 || recorded.console == 0
-                            ? std::string("the console text differs (only one run showed any)")
-                            : std::string("the console text differs"));
+    if (seen.console != recorded.console) {
+        std::string text = "the console text differs";
+        if (recorded.console == 0) text += " (the recorded run showed none)";
+        if (seen.console == 0)
+            text += " (the replay showed none)";
+        else
+            text += ": the replay showed " + printable(replay.heard.console_text);
+        parts.push_back(text);
+    }
     std::string text;
     for (const std::string& part : parts)
         text.append(text.empty() ? "" : "; ").append(part);
