@@ -9,6 +9,7 @@
 
 #include "app/recorded_game.h"
 #include "app/simulator.h"
+#include "platform/recording/frame_writer.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
@@ -301,32 +302,48 @@ TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {
 }
 
 TEST_F(Recordings, AOneWaveRunAsTheBotPlaysItReplaysAndAnUnknownProgramIsRefused) {
+    // As the bot records it: at a player's pace, so that its replay can be watched.
+    constexpr std::int32_t speed = 400;
     platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine, 7,
                                                     player.path(), data_directory);
-    beginning.program = one_wave_program(50, 2);
+    beginning.program = one_wave_program(50, 2, speed);
     platform::Recorder recorder(std::move(beginning), game_state_digests());
     platform::VirtualSetup setup = in_directory(player.path(), data_directory);
     setup.clock_start = 7;
-    setup.keys = platform::parse_key_script("0.01 down SPACE\n0.02 down LEFT\n0.03 up LEFT\n");
-    setup.until = 200'000'000;
+    setup.keys = platform::parse_key_script("0.01 down SPACE\n0.5 down LEFT\n1.2 up LEFT\n");
+    setup.until = 2'000'000'000;
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&recorder);
     game = GameState{};
-    machine.run([] { play_one_wave(50, 2); });
-    ASSERT_EQ(recorder.recording().program, "wave 50 2");
-    EXPECT_GT(recorder.recording().checkpoints.size(), 10u);
+    machine.run([] { play_one_wave(50, 2, speed); });
+    const platform::Recording& recorded = recorder.recording();
+    ASSERT_EQ(recorded.program, "wave 50 2 400");
+    EXPECT_EQ(one_wave_program(50, 2), "wave 50 2");
+    EXPECT_GT(recorded.checkpoints.size(), 2u);
+    // 40 ms a frame, as play at that speed takes.
+    EXPECT_NEAR(static_cast<double>(recorded.end_frames), 2.0 / 0.04, 3.0);
 
     const auto file = scratch.path() / "wave.kxr";
-    ASSERT_TRUE(platform::save_recording(file, recorder.recording()));
-    const SimulatorRun run = simulate({"--replay", file.string()});
+    ASSERT_TRUE(platform::save_recording(file, recorded));
+    const auto frames = scratch.path() / "frames";
+    const auto shot = scratch.path() / "shot.png";
+    const SimulatorRun run = simulate(
+        {"--replay", file.string(), "--frames", frames.string(), "--shot", "1:" + shot.string()});
     EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    const auto shown = std::distance(std::filesystem::directory_iterator(frames),
+                                     std::filesystem::directory_iterator());
+    EXPECT_NEAR(static_cast<double>(shown), 2 * platform::FrameWriter::frames_per_second, 2.0);
 
-    platform::Recording unknown = recorder.recording();
-    unknown.program = "wave 50 2 backwards";
-    ASSERT_TRUE(platform::save_recording(file, unknown));
-    EXPECT_EQ(simulate({"--replay", file.string()}).errors,
-              "korvanex-sim: a recording of a program this build does not know ('wave 50 2 "
-              "backwards')\n");
+    for (const char* program : {"wave 50 2 backwards", "wave 50 2 1", "wave 50 2 0400",
+                                "wave 50 2 70000", "wave 50 2 400 1", "wave 50"}) {
+        platform::Recording unknown = recorded;
+        unknown.program = program;
+        ASSERT_TRUE(platform::save_recording(file, unknown));
+        EXPECT_EQ(simulate({"--replay", file.string()}).errors,
+                  "korvanex-sim: a recording of a program this build does not know ('" +
+                      std::string(program) + "')\n");
+    }
 }
 
 TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 
 #include "display/frame_buffer.h"
@@ -140,18 +142,41 @@ std::string data_files_warning(const platform::Recording& recording,
            "): the replay may go out of step";
 }
 
-std::string one_wave_program(std::int32_t code, std::int8_t difficulty) {
-    return "wave " + std::to_string(code) + " " + std::to_string(difficulty);
+std::string one_wave_program(std::int32_t code, std::int8_t difficulty, std::int32_t speed) {
+    std::string program = "wave " + std::to_string(code) + " " + std::to_string(difficulty);
+    if (speed != 1) program.append(" ").append(std::to_string(speed));
+    return program;
 }
+
+namespace {
+
+// A whole number written as this program writes it, within the bounds; nothing otherwise.
+std::optional<int> whole_number(const std::string& word, int lowest, int highest) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || std::to_string(value) != word ||
+        value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
 
 std::function<void()> recorded_program(const platform::Recording& recording) {
     if (recording.program.empty()) return korvanex_main;
-    std::istringstream words(recording.program);
-    std::string word, rest;
-    int code = 0, difficulty = 0;
-    if (words >> word >> code >> difficulty && word == "wave" && !(words >> rest) &&
-        difficulty >= 0 && difficulty <= 4 && code >= 0 && code <= 255)
-        return [code, difficulty] { play_one_wave(code, static_cast<std::int8_t>(difficulty)); };
+    std::istringstream text(recording.program);
+    std::vector<std::string> words;
+    for (std::string word; text >> word;)
+        words.push_back(word);
+    if ((words.size() == 3 || words.size() == 4) && words[0] == "wave") {
+        const auto code = whole_number(words[1], 0, 255);
+        const auto difficulty = whole_number(words[2], 0, 4);
+        const auto speed = words.size() == 4 ? whole_number(words[3], 2, 65535) : 1;
+        if (code && difficulty && speed)
+            return [code = *code, difficulty = *difficulty, speed = *speed] {
+                play_one_wave(code, static_cast<std::int8_t>(difficulty), speed);
+            };
+    }
     throw platform::RecordingError("a recording of a program this build does not know ('" +
                                    recording.program + "')");
 }

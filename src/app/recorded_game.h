@@ -35,7 +35,9 @@ std::string data_files_warning(const platform::Recording& recording,
                                const std::filesystem::path& data_directory);
 
 // The program of a recording of `play_one_wave`.
-std::string one_wave_program(std::int32_t code, std::int8_t difficulty);
+// At one delay unit a frame the speed goes unsaid ("wave CODE DIFFICULTY"); at another it is
+// the program's third number.
+std::string one_wave_program(std::int32_t code, std::int8_t difficulty, std::int32_t speed = 1);
 
 // The program a recording ran; throws platform::RecordingError for one this build cannot run.
 std::function<void()> recorded_program(const platform::Recording& recording);

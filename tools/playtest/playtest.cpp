@@ -3,10 +3,12 @@
 // how much armor it cost.
 //
 //   playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] [--data DIR] [--out FILE]
-//            [--record DIR]
+//            [--record DIR [--speed N]]
 //
 // --record DIR keeps every run as a recording, DIR/wave-CODE-seed-N.kxr, which
-// `korvanex-sim --replay` plays again exactly (with --shot, --frames and the rest).
+// `korvanex-sim --replay` plays again exactly (with --shot, --frames and the rest). Recorded
+// runs are played at --speed delay units a frame (400 when not given), a player's pace, so that
+// they replay as a player would have seen them.
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +31,7 @@ const char* difficulty_name(int d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int difficulty = 3, seeds = 100;
+    int difficulty = 3, seeds = 100, speed = 400;
     std::int32_t first = 48, last = 114;
     std::string data = KORVANEX_SOURCE_DATA_DIR, out, recordings;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -44,17 +46,19 @@ int main(int argc, char** argv) {
             out = value;
         else if (option == "--record")
             recordings = value;
+        else if (option == "--speed")
+            speed = std::stoi(value);
         else if (option == "--waves") {
             const auto dash = value.find('-');
             first = std::stoi(value.substr(0, dash));
             last = dash == std::string::npos ? first : std::stoi(value.substr(dash + 1));
         } else {
             std::cerr << "usage: playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] "
-                         "[--data DIR] [--out FILE] [--record DIR]\n";
+                         "[--data DIR] [--out FILE] [--record DIR [--speed N]]\n";
             return 2;
         }
     }
-    if (difficulty < 0 || difficulty > 4 || seeds < 1) return 2;
+    if (difficulty < 0 || difficulty > 4 || seeds < 1 || speed < 1 || speed > 65535) return 2;
 
     std::ostringstream report;
     report << "# Playtest: " << difficulty_name(difficulty) << ", " << seeds
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
         for (int seed = 1; seed <= seeds; ++seed) {
             const playtest::Outcome o =
                 playtest::play_wave(code, static_cast<std::int8_t>(difficulty),
-                                    static_cast<unsigned>(seed), data, recordings);
+                                    static_cast<unsigned>(seed), data, recordings, {}, speed);
             cleared += o.cleared;
             lost += o.armor_lost;
             if (o.cleared) frames.push_back(o.frames);
