@@ -73,11 +73,11 @@ void measure_replay() {
     std::filesystem::remove_all(directory);
     std::printf(
         "a recorded 10-minute game: %zu bytes, %zu keyboard bytes, %zu checkpoints "
-        "(target: under 0.5 MB)\n",
+        "(target: under 64 KB, 65536 bytes)\n",
         platform::encode_recording(recording).size(), recording.keys.size(),
         recording.checkpoints.size());
 
-    double best = 0;
+    double best = 0, fastest = 0;
     std::uint64_t frames = 0;
     for (int round = 0; round < 3; ++round) {
         platform::ReplayDirectory replay_directory(recording.state_files);
@@ -95,11 +95,12 @@ void measure_replay() {
             std::printf("the replay went wrong: %s\n", replayer.message().c_str());
         frames = replayer.frames();
         best = std::max(best, static_cast<double>(frames) / wall);
+        fastest = round == 0 ? wall : std::min(fastest, wall);
     }
     std::printf(
-        "its replay headless, every checkpoint checked: %llu frames, %.0f frames/s "
-        "(target: at least 50000)\n",
-        static_cast<unsigned long long>(frames), best);
+        "its replay headless, every checkpoint checked: %llu frames in %.3f s, %.0f frames/s "
+        "(target: under 0.5 s)\n",
+        static_cast<unsigned long long>(frames), fastest, best);
 }
 
 // The processor's share of one core for play in the window, recorded or not.

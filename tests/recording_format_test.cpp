@@ -44,10 +44,11 @@ Recording sample_recording() {
     return r;
 }
 
-// The trailer as the format describes it: the body's digest, with the format's seed.
+// The trailer as the format describes it, by the xxHash library itself: XXH3 of the body, with
+// the format's seed.
 void seal(Bytes& file) {
     file.resize(file.size() - 8);
-    std::uint64_t check = platform::digest_of(file) ^ 0x4B5852;
+    std::uint64_t check = XXH3_64bits(file.data(), file.size()) ^ 0x4B5852;
     for (int i = 0; i < 8; ++i, check >>= 8)
         file.push_back(static_cast<std::uint8_t>(check));
 }
@@ -190,6 +191,12 @@ TEST(RecordingDigest, PiecesDigestLikeTheWholeAndEveryByteCounts) {
         EXPECT_NE(platform::digest_of(changed), whole) << "byte " << at;
     }
     EXPECT_NE(platform::digest_of(Bytes(5, 0)), platform::digest_of(Bytes(6, 0)));
+    // XXH3 of 64 bits with seed 0, as any program with the library computes it: its value for
+    // no bytes, and a value added as its eight little-endian bytes.
+    EXPECT_EQ(platform::digest_of(Bytes{}), 0x2D06800538D394C2ULL);
+    platform::Digest value;
+    value.add_value(0x0807060504030201ULL);
+    EXPECT_EQ(value.value(), platform::digest_of(Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
+#include "platform/runtime.h"
 #include "shell/korvanex.h"
 #include "shell/start_up.h"
 #include "test_machine.h"
@@ -163,6 +164,64 @@ TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
     EXPECT_EQ(outcome, Replayer::Outcome::exact) << message;
 }
 
+// Each part of a checkpoint that differs is named: the groups of the game's values, the band
+// of the screen, the run of the speaker's changes, their count, the console text.
+TEST_F(Recordings, AReplayOutOfStepSaysWhatDiffers) {
+    const Recording recorded = platform::load_recording(record(play_keys, 26));
+    const auto in_play = std::find_if(
+        recorded.checkpoints.begin() + 10, recorded.checkpoints.end(),
+        [](const platform::Checkpoint& c) { return c.speaker_changes > 20 && c.console == 0; });
+    ASSERT_NE(in_play, recorded.checkpoints.end());
+    const std::size_t at = static_cast<std::size_t>(in_play - recorded.checkpoints.begin());
+    const std::uint32_t changes = in_play->speaker_changes;
+    const struct {
+        const char* change;
+        std::function<void(platform::Checkpoint&)> make;
+        std::string names;
+    } cases[] = {
+        {"the aliens' places",
+         [](platform::Checkpoint& c) {
+             c.state ^= 1;
+             c.state_sketch ^= 1u << (2 * 8);
+         },
+         ": the game's state differs (alienx, alieny)"},
+        {"a band of the screen",
+         [](platform::Checkpoint& c) {
+             c.screen ^= 1;
+             c.screen_sketch ^= 2u << (2 * 5);
+         },
+         ": the screen differs in pixel rows 80 to 95"},
+        {"the palette",
+         [](platform::Checkpoint& c) {
+             c.screen ^= 1;
+             c.screen_sketch ^= 1u << (2 * 13);
+         },
+         ": the screen's palette differs"},
+        {"the first speaker changes",
+         [](platform::Checkpoint& c) {
+             c.sound ^= 1;
+             c.sound_sketch ^= 3;
+         },
+         ": the sound differs at the speaker's change 1 to "},
+        {"one speaker change more", [](platform::Checkpoint& c) { ++c.speaker_changes; },
+         ": the sound differs: the replay made " + std::to_string(changes) +
+             " changes to the speaker since the checkpoint before, the recorded run " +
+             std::to_string(changes + 1)},
+        {"console text", [](platform::Checkpoint& c) { c.console = 12345; },
+         ": the console text differs (the replay showed none)"},
+    };
+    const std::string where = "out of step at checkpoint " + std::to_string(at + 1) + " (";
+    for (const auto& c : cases) {
+        Recording changed = recorded;
+        c.make(changed.checkpoints[at]);
+        const auto [outcome, message] = replay(changed);
+        EXPECT_EQ(outcome, Replayer::Outcome::out_of_step) << c.change;
+        EXPECT_EQ(message.rfind(where, 0), 0u) << c.change << ": " << message;
+        EXPECT_NE(message.find(" s, the play screen, frame "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.names), std::string::npos) << c.change << ": " << message;
+    }
+}
+
 TEST_F(Recordings, AReplayWorksInItsOwnDirectoryWithTheFilesTheRunStartedWith) {
     write_file(player.path() / "speed.spa", Bytes(250, '-'));
     const auto file = record("0.5 tap ENTER\n3 down SPACE\n3.5 up SPACE\n", 5);
@@ -298,6 +357,26 @@ TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {
         EXPECT_EQ((Bytes(png.begin() + 16, png.begin() + 24)),
                   (Bytes{0, 0, 2, 0x80, 0, 0, 1, 0x90}))
             << name << " is not 640 x 400";
+    }
+}
+
+// A program that only waits for a key has the checkpoints of its wait (its beginning, and the
+// point after its end), whether or not its frames are written as well.
+TEST_F(Recordings, AWaitForAKeyHasItsCheckpointsWithOrWithoutFramesWritten) {
+    for (const bool framed : {false, true}) {
+        platform::VirtualSetup setup;
+        setup.keys = platform::parse_key_script("0.5 tap ENTER\n");
+        platform::VirtualMachine machine(std::move(setup));
+        platform::Recorder recorder(Recording{}, {});
+        platform::FrameWriter frames(scratch.path() / "frames", &recorder);
+        machine.attach_tap(framed ? static_cast<platform::RunTap*>(&frames) : &recorder);
+        machine.run([] {
+            platform::getkey();
+            platform::poll();
+        });
+        const auto& checkpoints = recorder.recording().checkpoints;
+        ASSERT_EQ(checkpoints.size(), 2u) << (framed ? "framed" : "plain");
+        EXPECT_EQ(checkpoints[1].point, checkpoints[0].point + 1);
     }
 }
 

@@ -183,6 +183,5 @@ std::function<void()> recorded_program(const platform::Recording& recording) {
 
 std::string recording_version_note(const platform::Recording& recording) {
     if (recording.game_version == KORVANEX_VERSION && recording.build == KORVANEX_BUILD) return {};
-    return " (the recording was made by KORVANEX " + recording.game_version + ", build " +
-           recording.build + "; this is " + KORVANEX_VERSION + ", build " + KORVANEX_BUILD + ")";
+    return " (recorded by KORVANEX " + recording.game_version + ", build " + recording.build + ")";
 }

@@ -112,15 +112,22 @@ std::string speaker_change(const SpeakerChange& change) {
            hex(change.value, 2);
 }
 
-// The tone the replay set among its changes `first` to `last`, if it set one.
-std::string tone_among(const std::vector<SpeakerChange>& changes, std::size_t first,
-                       std::size_t last) {
-    for (std::size_t i = first; i + 1 <= last && i + 1 < changes.size(); ++i) {
+// The tones the replay set among its changes `first` to `last` (each count's two bytes), the
+// first eight of them.
+std::string tones_among(const std::vector<SpeakerChange>& changes, std::size_t first,
+                        std::size_t last) {
+    std::vector<int> tones;
+    for (std::size_t i = first; i < last && i + 1 < changes.size() && tones.size() < 8; ++i) {
         if (changes[i].port != 0x42 || changes[i + 1].port != 0x42) continue;
         const unsigned count = changes[i].value | (changes[i + 1].value << 8);
-        return ", a tone of " + std::to_string(Speaker::timer_hz / (count ? count : 65536)) + " Hz";
+        tones.push_back(static_cast<int>(Speaker::timer_hz / (count ? count : 65536)));
+        ++i;
     }
-    return {};
+    if (tones.empty()) return {};
+    std::string text = "; its tones ";
+    for (std::size_t i = 0; i < tones.size(); ++i)
+        text.append(i ? ", " : "").append(std::to_string(tones[i]));
+    return text.append(" Hz");
 }
 
 std::string sound_difference(const Checkpoint& seen, const Checkpoint& recorded,
@@ -140,7 +147,7 @@ std::string sound_difference(const Checkpoint& seen, const Checkpoint& recorded,
     text += " of " + std::to_string(seen.speaker_changes) + " since the checkpoint before";
     if (first < heard.changes.size())
         text += " (the replay's begin at " + speaker_change(heard.changes[first]) +
-                tone_among(heard.changes, first, last) + ")";
+                tones_among(heard.changes, first, last) + ")";
     return text;
 }
 
