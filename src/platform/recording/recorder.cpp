@@ -95,6 +95,7 @@ void Recorder::keep_so_far(Machine& machine) {
     if (!keep_) return;
     // A replay of it runs this point to its end and stops there, as a stopped run does.
     Recording so_far = recording_;
+    if (after_the_wait_) so_far.checkpoints.push_back(*after_the_wait_);
     so_far.end_point = points_;
     so_far.end_frames = frames_;
     so_far.end_time = kept_at_;
