@@ -47,7 +47,7 @@ std::string text_row(const Picture& picture, int row) {
         text += cell >= 32 && cell < 127 ? static_cast<char>(cell) : '.';
     }
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "nothing";
+    if (first == std::string::npos) return "a blank row";
     std::string quoted = "\"";
     quoted.append(text, first, text.find_last_not_of(' ') - first + 1).append("\"");
     return quoted;
