@@ -52,7 +52,7 @@ std::string ten_minutes_of_keys() {
 platform::Recording record_ten_minutes(const std::filesystem::path& directory) {
     platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                 1'000'000'000, directory, KORVANEX_SOURCE_DATA_DIR),
-                                game_state_digest);
+                                game_state_digests());
     platform::VirtualSetup setup;
     setup.machine.current_directory = directory;
     setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
@@ -73,11 +73,11 @@ void measure_replay() {
     std::filesystem::remove_all(directory);
     std::printf(
         "a recorded 10-minute game: %zu bytes, %zu keyboard bytes, %zu checkpoints "
-        "(target: under 0.5 MB)\n",
+        "(target: under 64 KB, 65536 bytes)\n",
         platform::encode_recording(recording).size(), recording.keys.size(),
         recording.checkpoints.size());
 
-    double best = 0;
+    double best = 0, fastest = 0;
     std::uint64_t frames = 0;
     for (int round = 0; round < 3; ++round) {
         platform::ReplayDirectory replay_directory(recording.state_files);
@@ -85,7 +85,7 @@ void measure_replay() {
         setup.machine.current_directory = replay_directory.path();
         setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
         platform::VirtualMachine machine(std::move(setup));
-        platform::Replayer replayer(recording, game_state_digest);
+        platform::Replayer replayer(recording, game_state_digests());
         machine.attach_tap(&replayer);
         game = GameState{};
         const auto start = Clock::now();
@@ -95,11 +95,12 @@ void measure_replay() {
             std::printf("the replay went wrong: %s\n", replayer.message().c_str());
         frames = replayer.frames();
         best = std::max(best, static_cast<double>(frames) / wall);
+        fastest = round == 0 ? wall : std::min(fastest, wall);
     }
     std::printf(
-        "its replay headless, every checkpoint checked: %llu frames, %.0f frames/s "
-        "(target: at least 50000)\n",
-        static_cast<unsigned long long>(frames), best);
+        "its replay headless, every checkpoint checked: %llu frames in %.3f s, %.0f frames/s "
+        "(target: under 0.5 s)\n",
+        static_cast<unsigned long long>(frames), fastest, best);
 }
 
 // The processor's share of one core for play in the window, recorded or not.
@@ -107,7 +108,7 @@ double play_in_the_window(double seconds, bool recorded) {
     const auto file = std::filesystem::temp_directory_path() / "korvanex-recording-bench.kxr";
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::real_machine, 0, ".", KORVANEX_SOURCE_DATA_DIR),
-        game_state_digest);
+        game_state_digests());
     recorder.keep_while_recording(
         [&](const platform::Recording& r) { platform::save_recording(file, r); });
     RealGameOptions options;
@@ -134,7 +135,7 @@ double recorder_microseconds_a_frame() {
         platform::VirtualSetup setup;
         setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
         platform::VirtualMachine machine(std::move(setup));
-        platform::Recorder recorder(platform::Recording{}, game_state_digest);
+        platform::Recorder recorder(platform::Recording{}, game_state_digests());
         if (recorded) machine.attach_tap(&recorder);
         game = GameState{};
         double rate = 0;

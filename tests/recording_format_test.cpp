@@ -29,20 +29,26 @@ Recording sample_recording() {
               {5, 0xE0, 120'000'000},
               {9, 0x9D, 121'000'000},
               {1'000'000'000'000, 0x01, 3'600'000'000'000}};
-    r.checkpoints = {{1, 2}, {~0ULL, 0}, {0x5555, 0xAAAA}};
+    r.game_version = "1.01";
+    r.build = "0123456789ab-dirty";
+    // With and without the speaker's changes and console text, and digests of every size.
+    r.checkpoints = {{1, 2, 3, 4, 5, 6, 7, 8, 9},
+                     {17, ~0ULL, ~0U, 0, 0, 0, 0, 0, 0},
+                     {1'000'000'000'000, 0x5555, 0x55, 0xAAAA, 0xAA, 70000, 1, 2, 0}};
     r.end_point = 1'000'000'000'001;
     r.end_frames = 55;
     r.end_time = 3'600'000'001'000;
     r.end = platform::RunEnd::exited;
     r.exit_status = -7;
-    r.final_checkpoint = {42, 43};
+    r.final_checkpoint = {r.end_point, 42, 43, 44, 45, 0, 0, 0, 46};
     return r;
 }
 
-// The trailer as the format describes it: the body's digest, with the format's seed.
+// The trailer as the format describes it, by the xxHash library itself: XXH3 of the body, with
+// the format's seed.
 void seal(Bytes& file) {
     file.resize(file.size() - 8);
-    std::uint64_t check = platform::digest_of(file) ^ 0x4B5852;
+    std::uint64_t check = XXH3_64bits(file.data(), file.size()) ^ 0x4B5852;
     for (int i = 0; i < 8; ++i, check >>= 8)
         file.push_back(static_cast<std::uint8_t>(check));
 }
@@ -64,10 +70,10 @@ TEST(RecordingFormat, EverythingRecordedReadsBackTheSame) {
 
 TEST(RecordingFormat, ForeignFilesAndOtherVersionsAreRefusedByName) {
     Bytes newer = platform::encode_recording(sample_recording());
-    newer[8] = 3;
+    newer[8] = 4;
     seal(newer);
     Bytes older = platform::encode_recording(sample_recording());
-    older[8] = 1;
+    older[8] = 2;
     seal(older);
     const struct {
         const char* what;
@@ -80,9 +86,9 @@ TEST(RecordingFormat, ForeignFilesAndOtherVersionsAreRefusedByName) {
         {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13},
          "not a KORVANEX recording"},
         {"a newer version", newer,
-         "a recording of format version 3; this program replays version 2"},
+         "a recording of format version 4; this program replays version 3"},
         {"an older version", older,
-         "a recording of format version 1; this program replays version 2"},
+         "a recording of format version 2; this program replays version 3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal(c.file), c.message) << c.what;
@@ -185,6 +191,12 @@ TEST(RecordingDigest, PiecesDigestLikeTheWholeAndEveryByteCounts) {
         EXPECT_NE(platform::digest_of(changed), whole) << "byte " << at;
     }
     EXPECT_NE(platform::digest_of(Bytes(5, 0)), platform::digest_of(Bytes(6, 0)));
+    // XXH3 of 64 bits with seed 0, as any program with the library computes it: its value for
+    // no bytes, and a value added as its eight little-endian bytes.
+    EXPECT_EQ(platform::digest_of(Bytes{}), 0x2D06800538D394C2ULL);
+    platform::Digest value;
+    value.add_value(0x0807060504030201ULL);
+    EXPECT_EQ(value.value(), platform::digest_of(Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 }  // namespace

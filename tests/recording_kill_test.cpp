@@ -72,7 +72,7 @@ std::optional<Recording> kept(const std::filesystem::path& file) {
 std::pair<Replayer::Outcome, std::string> replay_headless(const Recording& recording) {
     platform::ReplayDirectory directory(recording.state_files);
     platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
-    Replayer replayer(recording, game_state_digest);
+    Replayer replayer(recording, game_state_digests());
     machine.attach_tap(&replayer);
     game = GameState{};
     machine.run(korvanex_main);

@@ -60,7 +60,7 @@ class RecordingsAcrossMachines : public ::testing::Test {
         Recording recording, const std::function<void()>& program = korvanex_main) {
         platform::ReplayDirectory directory(recording.state_files);
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
-        Replayer replayer(std::move(recording), game_state_digest);
+        Replayer replayer(std::move(recording), game_state_digests());
         machine.attach_tap(&replayer);
         game = GameState{};
         machine.run(program);
@@ -137,7 +137,7 @@ TEST_F(RecordingsAcrossMachines, ARunInTheWindowReplaysHeadlessWithEveryCheckpoi
     Recording start = recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
                                       player_directory.path(), data_directory);
     start.checkpoint_interval = 1;  // every frame compared
-    platform::Recorder recorder(std::move(start), game_state_digest);
+    platform::Recorder recorder(std::move(start), game_state_digests());
     RealGameOptions options = window_options();
     options.program = play_until_z_let_go;
     options.tap = &recorder;
@@ -175,7 +175,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
                         player_directory.path(), data_directory),
-        game_state_digest);
+        game_state_digests());
     platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
     setup.keys = platform::parse_key_script(
         "0.3 down CTRL\n0.4 up CTRL\n6.5 down ENTER\n7.5 up ENTER\n16 tap SPACE\n"
@@ -193,7 +193,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     platform::ReplayDirectory directory(recording.state_files);
     platform::ReplayControls controls;
     controls.speed = 4;  // and so the fast replay is tested too
-    Replayer replayer(recording, game_state_digest, &controls);
+    Replayer replayer(recording, game_state_digests(), &controls);
     RealGameOptions options = window_options();
     options.current_directory = directory.path();
     options.tap = &replayer;
@@ -209,7 +209,7 @@ TEST_F(RecordingsAcrossMachines, TheViewersKeysNeverReachTheGameAndEscapeEndsThe
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
                         player_directory.path(), data_directory),
-        game_state_digest);
+        game_state_digests());
     platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
     setup.until = 60'000'000'000;
     {

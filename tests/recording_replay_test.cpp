@@ -9,9 +9,11 @@
 
 #include "app/recorded_game.h"
 #include "app/simulator.h"
+#include "platform/recording/frame_writer.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recorder.h"
 #include "platform/recording/replayer.h"
+#include "platform/runtime.h"
 #include "shell/korvanex.h"
 #include "shell/start_up.h"
 #include "test_machine.h"
@@ -66,7 +68,7 @@ class Recordings : public ::testing::Test {
     KeptRun record_keeping(const char* keys, double until) {
         platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                     1'000'000'000, player.path(), data_directory),
-                                    game_state_digest);
+                                    game_state_digests());
         KeptRun run;
         recorder.keep_while_recording([&](const Recording& r) { run.kept.push_back(r); });
         platform::VirtualSetup setup = in_directory(player.path(), data_directory);
@@ -85,7 +87,7 @@ class Recordings : public ::testing::Test {
         platform::VirtualSetup setup = in_directory(".", data_directory);
         platform::ReplayDirectory directory(recording.state_files);
         setup.machine.current_directory = directory.path();
-        Replayer replayer(std::move(recording), game_state_digest);
+        Replayer replayer(std::move(recording), game_state_digests());
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&replayer);
         game = GameState{};
@@ -135,7 +137,8 @@ TEST_F(Recordings, ARecordedRunReplaysExactlyAndShowsAndSoundsTheSame) {
     const Recording recording = platform::load_recording(file);
     EXPECT_GE(recording.clock.size(), 6u) << "the speed detection's seconds were not recorded";
     EXPECT_GT(recording.keys.size(), 15u);
-    EXPECT_EQ(recording.checkpoints.size(), recording.end_frames / recording.checkpoint_interval);
+    // Every 16 frames, and more on the screens that wait for a key.
+    EXPECT_GT(recording.checkpoints.size(), recording.end_frames / recording.checkpoint_interval);
     EXPECT_GT(recording.checkpoints.size(), 100u);
 
     const auto trace = scratch.path() / "replayed.trace";
@@ -158,9 +161,9 @@ TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
         std::string message;  // how the replay's message begins
     } cases[] = {
         {"a checkpoint's state", [](Recording& r) { r.checkpoints[2].state ^= 1; },
-         "out of step at checkpoint 3 (frame 48, poll point "},
+         "out of step at checkpoint 3 ("},
         {"a later checkpoint's screen", [](Recording& r) { r.checkpoints[400].screen ^= 1; },
-         "out of step at checkpoint 401 (frame 6416, poll point "},
+         "out of step at checkpoint 401 ("},
         {"the final checkpoint", [](Recording& r) { r.final_checkpoint.screen ^= 1; },
          "out of step at the end ("},
         {"the clock read fewer times", [](Recording& r) { r.clock.back().count = 0; },
@@ -182,6 +185,64 @@ TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
     }
     const auto [outcome, message] = replay(recorded);
     EXPECT_EQ(outcome, Replayer::Outcome::exact) << message;
+}
+
+// Each part of a checkpoint that differs is named: the groups of the game's values, the band
+// of the screen, the run of the speaker's changes, their count, the console text.
+TEST_F(Recordings, AReplayOutOfStepSaysWhatDiffers) {
+    const Recording recorded = platform::load_recording(record(play_keys, 26));
+    const auto in_play = std::find_if(
+        recorded.checkpoints.begin() + 10, recorded.checkpoints.end(),
+        [](const platform::Checkpoint& c) { return c.speaker_changes > 20 && c.console == 0; });
+    ASSERT_NE(in_play, recorded.checkpoints.end());
+    const std::size_t at = static_cast<std::size_t>(in_play - recorded.checkpoints.begin());
+    const std::uint32_t changes = in_play->speaker_changes;
+    const struct {
+        const char* change;
+        std::function<void(platform::Checkpoint&)> make;
+        std::string names;
+    } cases[] = {
+        {"the aliens' places",
+         [](platform::Checkpoint& c) {
+             c.state ^= 1;
+             c.state_sketch ^= 1u << (2 * 8);
+         },
+         ": the game's state differs (alienx, alieny)"},
+        {"a band of the screen",
+         [](platform::Checkpoint& c) {
+             c.screen ^= 1;
+             c.screen_sketch ^= 2u << (2 * 5);
+         },
+         ": the screen differs in pixel rows 80 to 95"},
+        {"the palette",
+         [](platform::Checkpoint& c) {
+             c.screen ^= 1;
+             c.screen_sketch ^= 1u << (2 * 13);
+         },
+         ": the screen's palette differs"},
+        {"the first speaker changes",
+         [](platform::Checkpoint& c) {
+             c.sound ^= 1;
+             c.sound_sketch ^= 3;
+         },
+         ": the sound differs at the speaker's change 1 to "},
+        {"one speaker change more", [](platform::Checkpoint& c) { ++c.speaker_changes; },
+         ": the sound differs: the replay made " + std::to_string(changes) +
+             " changes to the speaker since the checkpoint before, the recorded run " +
+             std::to_string(changes + 1)},
+        {"console text", [](platform::Checkpoint& c) { c.console = 12345; },
+         ": the console text differs (the replay showed none)"},
+    };
+    const std::string where = "out of step at checkpoint " + std::to_string(at + 1) + " (";
+    for (const auto& c : cases) {
+        Recording changed = recorded;
+        c.make(changed.checkpoints[at]);
+        const auto [outcome, message] = replay(changed);
+        EXPECT_EQ(outcome, Replayer::Outcome::out_of_step) << c.change;
+        EXPECT_EQ(message.rfind(where, 0), 0u) << c.change << ": " << message;
+        EXPECT_NE(message.find(" s, the play screen, frame "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.names), std::string::npos) << c.change << ": " << message;
+    }
 }
 
 TEST_F(Recordings, AReplayWorksInItsOwnDirectoryWithTheFilesTheRunStartedWith) {
@@ -263,7 +324,7 @@ TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
         platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
         setup.until = until;
         auto machine = std::make_unique<platform::VirtualMachine>(std::move(setup));
-        auto replayer = std::make_unique<Replayer>(recording, game_state_digest, &controls);
+        auto replayer = std::make_unique<Replayer>(recording, game_state_digests(), &controls);
         machine->attach_tap(replayer.get());
         game = GameState{};
         machine->run(korvanex_main);
@@ -301,33 +362,69 @@ TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {
     }
 }
 
+// A program that only waits for a key has the checkpoints of its wait (its beginning, and the
+// point after its end), whether or not its frames are written as well.
+TEST_F(Recordings, AWaitForAKeyHasItsCheckpointsWithOrWithoutFramesWritten) {
+    for (const bool framed : {false, true}) {
+        platform::VirtualSetup setup;
+        setup.keys = platform::parse_key_script("0.5 tap ENTER\n");
+        platform::VirtualMachine machine(std::move(setup));
+        platform::Recorder recorder(Recording{}, {});
+        platform::FrameWriter frames(scratch.path() / "frames", &recorder);
+        machine.attach_tap(framed ? static_cast<platform::RunTap*>(&frames) : &recorder);
+        machine.run([] {
+            platform::getkey();
+            platform::poll();
+        });
+        const auto& checkpoints = recorder.recording().checkpoints;
+        ASSERT_EQ(checkpoints.size(), 2u) << (framed ? "framed" : "plain");
+        EXPECT_EQ(checkpoints[1].point, checkpoints[0].point + 1);
+    }
+}
+
 TEST_F(Recordings, AOneWaveRunAsTheBotPlaysItReplaysAndAnUnknownProgramIsRefused) {
+    // As the bot records it: at a player's pace, so that its replay can be watched.
+    constexpr std::int32_t speed = 400;
     platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine, 7,
                                                     player.path(), data_directory);
-    beginning.program = one_wave_program(50, 2);
-    platform::Recorder recorder(std::move(beginning), game_state_digest);
+    beginning.program = one_wave_program(50, 2, speed);
+    platform::Recorder recorder(std::move(beginning), game_state_digests());
     platform::VirtualSetup setup = in_directory(player.path(), data_directory);
     setup.clock_start = 7;
-    setup.keys = platform::parse_key_script("0.01 down SPACE\n0.02 down LEFT\n0.03 up LEFT\n");
-    setup.until = 200'000'000;
+    setup.keys = platform::parse_key_script("0.01 down SPACE\n0.5 down LEFT\n1.2 up LEFT\n");
+    setup.until = 2'000'000'000;
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&recorder);
     game = GameState{};
-    machine.run([] { play_one_wave(50, 2); });
-    ASSERT_EQ(recorder.recording().program, "wave 50 2");
-    EXPECT_GT(recorder.recording().checkpoints.size(), 10u);
+    machine.run([] { play_one_wave(50, 2, speed); });
+    const platform::Recording& recorded = recorder.recording();
+    ASSERT_EQ(recorded.program, "wave 50 2 400");
+    EXPECT_EQ(one_wave_program(50, 2), "wave 50 2");
+    EXPECT_GT(recorded.checkpoints.size(), 2u);
+    // 40 ms a frame, as play at that speed takes.
+    EXPECT_NEAR(static_cast<double>(recorded.end_frames), 2.0 / 0.04, 3.0);
 
     const auto file = scratch.path() / "wave.kxr";
-    ASSERT_TRUE(platform::save_recording(file, recorder.recording()));
-    const SimulatorRun run = simulate({"--replay", file.string()});
+    ASSERT_TRUE(platform::save_recording(file, recorded));
+    const auto frames = scratch.path() / "frames";
+    const auto shot = scratch.path() / "shot.png";
+    const SimulatorRun run = simulate(
+        {"--replay", file.string(), "--frames", frames.string(), "--shot", "1:" + shot.string()});
     EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    const auto shown = std::distance(std::filesystem::directory_iterator(frames),
+                                     std::filesystem::directory_iterator());
+    EXPECT_NEAR(static_cast<double>(shown), 2 * platform::FrameWriter::frames_per_second, 2.0);
 
-    platform::Recording unknown = recorder.recording();
-    unknown.program = "wave 50 2 backwards";
-    ASSERT_TRUE(platform::save_recording(file, unknown));
-    EXPECT_EQ(simulate({"--replay", file.string()}).errors,
-              "korvanex-sim: a recording of a program this build does not know ('wave 50 2 "
-              "backwards')\n");
+    for (const char* program : {"wave 50 2 backwards", "wave 50 2 1", "wave 50 2 0400",
+                                "wave 50 2 70000", "wave 50 2 400 1", "wave 50"}) {
+        platform::Recording unknown = recorded;
+        unknown.program = program;
+        ASSERT_TRUE(platform::save_recording(file, unknown));
+        EXPECT_EQ(simulate({"--replay", file.string()}).errors,
+                  "korvanex-sim: a recording of a program this build does not know ('" +
+                      std::string(program) + "')\n");
+    }
 }
 
 TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
@@ -342,7 +439,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
         write_file(dir.path() / "speed.spa", {});
         platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                     1'000'000'000, dir.path(), data_directory),
-                                    game_state_digest);
+                                    game_state_digests());
         platform::VirtualSetup setup = setup_with_keys(keys, 0.2);
         setup.machine.current_directory = dir.path();
         setup.pass_over_loops = pass_over;
@@ -361,7 +458,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
 
     platform::ReplayDirectory directory(passing.state_files);
     platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
-    Replayer replayer(passing, game_state_digest);
+    Replayer replayer(passing, game_state_digests());
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&replayer);
     game = GameState{};

@@ -19,7 +19,7 @@ int record(RealGameOptions options, const std::filesystem::path& file, std::ostr
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
                         options.current_directory, options.data_directory),
-        game_state_digest);
+        game_state_digests());
     bool warned = false;
     recorder.keep_while_recording([&](const platform::Recording& recording) {
         if (platform::save_recording(file, recording) || warned) return;
@@ -40,7 +40,7 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
         directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
         const std::string warning = data_files_warning(recording, options.data_directory);
         if (!warning.empty()) errors << "korvanex: " << warning << "\n";
-        replayer.emplace(std::move(recording), game_state_digest, &controls);
+        replayer.emplace(std::move(recording), game_state_digests(), &controls);
     } catch (const platform::RecordingError& error) {
         errors << "korvanex: " << error.what() << "\n";
         return 2;
@@ -56,7 +56,8 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
     };
     run_real_game(options);
     if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
-        errors << "korvanex: " << file.string() << ": " << replayer->message() << "\n";
+        errors << "korvanex: " << file.string() << ": " << replayer->message()
+               << recording_version_note(replayer->recording()) << "\n";
         return 3;
     }
     return 0;

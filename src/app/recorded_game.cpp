@@ -1,8 +1,10 @@
 #include "app/recorded_game.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
+#include <array>
+#include <charconv>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 
 #include "display/frame_buffer.h"
@@ -14,72 +16,111 @@
 
 namespace {
 
-struct ByteRange {
-    std::size_t begin, end;
-};
+using platform::Digest;
 
-template <typename Member>
-ByteRange range_of(const GameState& state, const Member& member) {
-    const auto begin = static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(&member) -
-                                                reinterpret_cast<const std::uint8_t*>(&state));
-    return {begin, begin + sizeof member};
+template <std::size_t count>
+void add_bytes(Digest& digest, const std::array<std::uint8_t, count>& values) {
+    digest.add(values.data(), values.size());
+}
+template <std::size_t count>
+void add_bytes(Digest& digest, const std::array<std::int8_t, count>& values) {
+    digest.add(values.data(), values.size());
+}
+template <std::size_t count>
+void add_words(Digest& digest, const std::array<std::int32_t, count>& values) {
+    digest.add_words(values);
+}
+void add_values(Digest& digest, std::initializer_list<std::int64_t> values) {
+    for (const std::int64_t value : values)
+        digest.add_value(static_cast<std::uint64_t>(value));
 }
 
-// The runs of bytes in a GameState that hold plain values. Padding is found by building the
-// state twice over differently filled memory: a byte that comes out different was never
-// written. The pointers and the file handle are left out by name.
-std::vector<ByteRange> plain_value_ranges() {
-    alignas(GameState) std::uint8_t zeros[sizeof(GameState)];
-    alignas(GameState) std::uint8_t ones[sizeof(GameState)];
-    std::memset(zeros, 0x00, sizeof zeros);
-    std::memset(ones, 0xFF, sizeof ones);
-    auto* first = new (zeros) GameState;
-    auto* second = new (ones) GameState;
-    std::vector<bool> plain(sizeof(GameState));
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = zeros[i] == ones[i];
-    for (const ByteRange left_out :
-         {range_of(*first, first->buf), range_of(*first, first->save),
-          range_of(*first, first->original), range_of(*first, first->info)})
-        std::fill(plain.begin() + static_cast<std::ptrdiff_t>(left_out.begin),
-                  plain.begin() + static_cast<std::ptrdiff_t>(left_out.end), false);
-    first->~GameState();
-    second->~GameState();
+// Every value of `game`, in 16 groups, each value in a fixed byte order; the frame buffer by
+// its contents; the pointers and the file handle only by whether they are set (addresses
+// differ between builds and runs). The names say what each group holds.
+const std::vector<std::string> group_names = {
+    "gamestate, hardnes, alienwave",
+    "x",
+    "nopee, aani, mika_musa, pelilapaisty",
+    "buf (the frame buffer's contents)",
+    "save, installed, original, info",
+    "keybuffer",
+    "enu, monta",
+    "ammuslaskuri, ammuslaskuri_al",
+    "alienx, alieny",
+    "aliensuunta, alientype",
+    "ammusx, ammusy",
+    "ammusx_al, ammusy_al, ammustype",
+    "posahdus",
+    "am_effect, bgstars",
+    "sprite1 to sprite7",
+    "musa, laske_musa, n, joku",
+};
 
-    std::vector<ByteRange> ranges;
-    for (std::size_t i = 0; i < plain.size();) {
-        if (!plain[i]) {
-            ++i;
-            continue;
-        }
-        const std::size_t begin = i;
-        while (i < plain.size() && plain[i])
-            ++i;
-        ranges.push_back({begin, i});
-    }
-    return ranges;
+std::array<std::uint64_t, 16> group_digests() {
+    const GameState& g = game;
+    std::array<Digest, 16> d;
+    add_values(d[0], {g.gamestate, g.hardnes, g.alienwave});
+    add_values(d[1], {g.x});
+    add_values(d[2], {g.nopee, g.aani, g.mika_musa, g.pelilapaisty});
+    d[3].add_value(g.buf != nullptr);
+    if (g.buf) d[3].add(g.buf, frame_buffer_size);
+    add_values(d[4], {g.save.is_open(), g.installed, g.original.routine != nullptr,
+                      g.info.routine != nullptr});
+    add_bytes(d[5], g.keybuffer);
+    add_values(d[6], {g.enu, g.monta});
+    add_values(d[7], {g.ammuslaskuri, g.ammuslaskuri_al});
+    add_words(d[8], g.alienx);
+    add_words(d[8], g.alieny);
+    add_words(d[9], g.aliensuunta);
+    add_words(d[9], g.alientype);
+    add_words(d[10], g.ammusx);
+    add_words(d[10], g.ammusy);
+    add_words(d[11], g.ammusx_al);
+    add_words(d[11], g.ammusy_al);
+    add_words(d[11], g.ammustype);
+    for (const Explosion& e : g.posahdus)
+        add_values(d[12], {e.x, e.y, e.timer});
+    for (const Spark& spark : g.am_effect)
+        add_values(d[13], {spark.life, spark.colour, spark.y, spark.x});
+    for (const Star& star : g.bgstars)
+        add_values(d[13], {star.x, star.y, star.colour});
+    add_bytes(d[14], g.sprite1);
+    for (const auto* sprite :
+         {&g.sprite2, &g.sprite3, &g.sprite4, &g.sprite5, &g.sprite6, &g.sprite7})
+        add_bytes(d[14], *sprite);
+    add_bytes(d[15], g.musa);
+    add_values(d[15], {g.laske_musa, g.n, g.joku});
+    std::array<std::uint64_t, 16> digests;
+    for (std::size_t i = 0; i < digests.size(); ++i)
+        digests[i] = d[i].value();
+    return digests;
 }
 
 }  // namespace
 
+platform::Sketched game_state_reading() {
+    // A value added to `game` belongs in one of the groups above: this size says it is not.
+    static_assert(sizeof(void*) != 8 || sizeof(GameState) == 5016,
+                  "a value of `game` the recordings' digest leaves out");
+    const std::array<std::uint64_t, 16> digests = group_digests();
+    return platform::sketched(digests);
+}
+
 std::uint64_t game_state_digest() {
-    static const std::vector<ByteRange> ranges = plain_value_ranges();
-    platform::Digest digest;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&game);
-    for (const ByteRange range : ranges)
-        digest.add(bytes + range.begin, range.end - range.begin);
-    digest.add_value(game.buf != nullptr);
-    if (game.buf) digest.add(game.buf, frame_buffer_size);
-    digest.add_value(game.save.is_open());
-    digest.add_value(game.original.routine != nullptr);
-    digest.add_value(game.info.routine != nullptr);
-    return digest.value();
+    return game_state_reading().digest;
+}
+
+platform::StateDigest game_state_digests() {
+    return {game_state_reading, group_names};
 }
 
 platform::Recording recording_start(platform::RecordedMachine machine, std::int64_t calendar_start,
                                     const std::filesystem::path& current_directory,
                                     const std::filesystem::path& data_directory) {
     platform::Recording recording;
+    recording.game_version = KORVANEX_VERSION;
+    recording.build = KORVANEX_BUILD;
     recording.machine = machine;
     recording.calendar_start = calendar_start;
     recording.state_files = platform::read_state_files(current_directory, state_file_names());
@@ -101,18 +142,46 @@ std::string data_files_warning(const platform::Recording& recording,
            "): the replay may go out of step";
 }
 
-std::string one_wave_program(std::int32_t code, std::int8_t difficulty) {
-    return "wave " + std::to_string(code) + " " + std::to_string(difficulty);
+std::string one_wave_program(std::int32_t code, std::int8_t difficulty, std::int32_t speed) {
+    std::string program = "wave " + std::to_string(code) + " " + std::to_string(difficulty);
+    if (speed != 1) program.append(" ").append(std::to_string(speed));
+    return program;
 }
+
+namespace {
+
+// A whole number written as this program writes it, within the bounds; nothing otherwise.
+std::optional<int> whole_number(const std::string& word, int lowest, int highest) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || std::to_string(value) != word ||
+        value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
 
 std::function<void()> recorded_program(const platform::Recording& recording) {
     if (recording.program.empty()) return korvanex_main;
-    std::istringstream words(recording.program);
-    std::string word, rest;
-    int code = 0, difficulty = 0;
-    if (words >> word >> code >> difficulty && word == "wave" && !(words >> rest) &&
-        difficulty >= 0 && difficulty <= 4 && code >= 0 && code <= 255)
-        return [code, difficulty] { play_one_wave(code, static_cast<std::int8_t>(difficulty)); };
+    std::istringstream text(recording.program);
+    std::vector<std::string> words;
+    for (std::string word; text >> word;)
+        words.push_back(word);
+    if ((words.size() == 3 || words.size() == 4) && words[0] == "wave") {
+        const auto code = whole_number(words[1], 0, 255);
+        const auto difficulty = whole_number(words[2], 0, 4);
+        const auto speed = words.size() == 4 ? whole_number(words[3], 2, 65535) : 1;
+        if (code && difficulty && speed)
+            return [code = *code, difficulty = *difficulty, speed = *speed] {
+                play_one_wave(code, static_cast<std::int8_t>(difficulty), speed);
+            };
+    }
     throw platform::RecordingError("a recording of a program this build does not know ('" +
                                    recording.program + "')");
+}
+
+std::string recording_version_note(const platform::Recording& recording) {
+    if (recording.game_version == KORVANEX_VERSION && recording.build == KORVANEX_BUILD) return {};
+    return " (recorded by KORVANEX " + recording.game_version + ", build " + recording.build + ")";
 }

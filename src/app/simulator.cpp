@@ -10,9 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "app/recorded_game.h"
+#include "app/replay_summary.h"
 #include "platform/atomic_file.h"
 #include "platform/host/png_file.h"
 #include "platform/recording/frame_writer.h"
@@ -158,6 +160,10 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
     SimulatorOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
+        if (name == "--summary") {
+            options.summary = true;
+            continue;
+        }
         const auto option = std::find_if(std::begin(simulator_options), std::end(simulator_options),
                                          [&](const SimulatorOption& o) { return name == o.name; });
         if (option == std::end(simulator_options)) throw UsageError("unknown option " + name);
@@ -166,10 +172,15 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
     }
     if (options.replay && (options.keys || options.record))
         throw UsageError("--replay takes its keys from the recording: no --keys or --record");
+    if (options.summary && !options.replay) throw UsageError("--summary is of a --replay");
     return options;
 }
 
 int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
+    return run_simulator(options, errors, std::cout);
+}
+
+int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::ostream& output) {
     platform::VirtualSetup setup;
     setup.machine.current_directory = options.directory;
     setup.machine.data_directory = options.data_directory;
@@ -219,13 +230,15 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
     std::optional<platform::Replayer> replayer;
     platform::RunTap* tap = nullptr;
     if (recorded) {
-        tap = &replayer.emplace(std::move(*recorded), game_state_digest);
+        tap = &replayer.emplace(std::move(*recorded), game_state_digests());
     } else if (options.record) {
         tap = &recorder.emplace(
             recording_start(platform::RecordedMachine::virtual_machine, setup.clock_start,
                             options.directory, options.data_directory),
-            game_state_digest);
+            game_state_digests());
     }
+    std::optional<ReplaySummary> summary;
+    if (options.summary) tap = &summary.emplace(tap);
     std::optional<platform::FrameWriter> frames;
     if (options.frames) tap = &frames.emplace(*options.frames, tap);
 
@@ -264,9 +277,15 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
         result = 2;
     }
     if (replayer) {
-        if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
-            errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
+        const bool out_of_step = replayer->outcome() == platform::Replayer::Outcome::out_of_step;
+        if (summary)
+            output << summary->json(replayer->recording(), replayer->frames(),
+                                    static_cast<double>(machine.now()) / 1e9,
+                                    replayer->outcome() == platform::Replayer::Outcome::exact)
                    << "\n";
+        if (out_of_step) {
+            errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
+                   << recording_version_note(replayer->recording()) << "\n";
             return 3;
         }
         if (result == 2) return result;

@@ -3,7 +3,7 @@
 //
 //   korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]
 //                [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]
-//                [--record FILE] [--replay FILE] [--frames DIR]
+//                [--record FILE] [--replay FILE [--summary]] [--frames DIR]
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +25,7 @@ struct SimulatorOptions {
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> replay;
     std::optional<std::filesystem::path> frames;
+    bool summary = false;  // with --replay: what the game achieved, as JSON on the output
 };
 
 class UsageError : public std::runtime_error {
@@ -35,7 +36,7 @@ class UsageError : public std::runtime_error {
 inline constexpr const char* simulator_usage =
     "usage: korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]\n"
     "                    [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]\n"
-    "                    [--record FILE] [--replay FILE] [--frames DIR]\n";
+    "                    [--record FILE] [--replay FILE [--summary]] [--frames DIR]\n";
 
 SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments);
 
@@ -44,3 +45,5 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
 // set up (the reason goes to `errors`). A replay ends with 0 when it went exactly as recorded
 // (or was stopped by --until first) and with 3 when it went out of step, saying where.
 int run_simulator(const SimulatorOptions& options, std::ostream& errors);
+// The same, with --summary's JSON written to `output` (the other one: standard output).
+int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::ostream& output);

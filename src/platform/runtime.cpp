@@ -29,6 +29,7 @@ void outportb(std::uint16_t port, std::uint8_t value) {
         return;
     }
     m.speaker.write_port(port, value);
+    m.note_speaker_write(port, value);
 }
 
 InterruptVector get_interrupt_vector(int number) {

@@ -44,7 +44,7 @@ bool set_up_one_wave(const OneWave& wave) {
     return wave_setup();
 }
 
-void play_one_wave(std::int32_t code, std::int8_t difficulty) {
-    prepare_one_wave({.code = code, .difficulty = difficulty});
+void play_one_wave(std::int32_t code, std::int8_t difficulty, std::int32_t speed) {
+    prepare_one_wave({.code = code, .difficulty = difficulty, .speed = speed});
     peligame();
 }

@@ -31,5 +31,5 @@ void prepare_one_wave(const OneWave& wave);
 // Prepared and set up: ready for its first `play_frame`; false when the wave table has no such
 // wave.
 bool set_up_one_wave(const OneWave& wave);
-// Prepared and played until the wave ends, one delay unit a frame.
-void play_one_wave(std::int32_t code, std::int8_t difficulty);
+// Prepared and played until the wave ends, `speed` delay units a frame.
+void play_one_wave(std::int32_t code, std::int8_t difficulty, std::int32_t speed = 1);

@@ -57,21 +57,23 @@ class PlaytestMachine : public platform::VirtualMachine {
 }  // namespace
 
 Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, const std::string& data,
-                  const std::string& recordings, const PlayWatch& watch) {
+                  const std::string& recordings, const PlayWatch& watch,
+                  std::int32_t recording_speed) {
+    const std::int32_t speed = recordings.empty() ? 1 : recording_speed;
     platform::VirtualSetup setup;
     setup.machine.data_directory = data;
     setup.machine.current_directory = "/nonexistent";  // no player files: nothing is written
     setup.clock_start = seed;  // the wave's random numbers are seeded from the clock
     platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine,
                                                     seed, setup.machine.current_directory, data);
-    beginning.program = one_wave_program(code, difficulty);
-    platform::Recorder recorder(std::move(beginning), game_state_digest);
+    beginning.program = one_wave_program(code, difficulty, speed);
+    platform::Recorder recorder(std::move(beginning), game_state_digests());
     PlaytestMachine machine(std::move(setup));
     machine.watch = watch;
     if (!recordings.empty()) machine.attach_tap(&recorder);
     game = GameState{};
     Outcome outcome;
-    machine.run([&] { play_one_wave(code, difficulty); });
+    machine.run([&] { play_one_wave(code, difficulty, speed); });
     if (!recordings.empty()) {
         const std::string file =
             recordings + "/wave-" + std::to_string(code) + "-seed-" + std::to_string(seed) + ".kxr";

@@ -27,9 +27,11 @@ struct PlayWatch {
 
 // Plays one wave from its set-up with full armor, for up to 6000 frames (the final wave: until
 // its 701 frames are survived). With `recordings` named, the run is kept there as a recording,
-// wave-CODE-seed-N.kxr.
+// wave-CODE-seed-N.kxr, played at `recording_speed` delay units a frame (400: a player's pace),
+// so that it replays as a player would see it; unrecorded, a frame takes one delay unit.
 Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, const std::string& data,
-                  const std::string& recordings = {}, const PlayWatch& watch = {});
+                  const std::string& recordings = {}, const PlayWatch& watch = {},
+                  std::int32_t recording_speed = 400);
 
 // Every wave code the game reaches: 48..99, then the practice course 105..114.
 std::vector<std::int32_t> all_waves();

@@ -3,14 +3,16 @@
 // how much armor it cost.
 //
 //   playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] [--data DIR] [--out FILE]
-//            [--record DIR] [--jobs N] [--shard K/N]
+//            [--record DIR [--speed N]] [--jobs N] [--shard K/N]
 //   playtest --merge PART.json... [--out FILE]
 //
 // The runs are played in --jobs processes at once (every core when not given); the report is
 // the same whatever their number. --shard K/N plays the K-th of N equal shares of the runs and
 // writes what they gave as a part file; --merge makes the report of the whole from the parts.
 // --record DIR keeps every run as a recording, DIR/wave-CODE-seed-N.kxr, which
-// `korvanex-sim --replay` plays again exactly (with --shot, --frames and the rest).
+// `korvanex-sim --replay` plays again exactly (with --shot, --frames and the rest). Recorded
+// runs are played at --speed delay units a frame (400 when not given), a player's pace, so that
+// they replay as a player would have seen them.
 
 #include <charconv>
 #include <fstream>
@@ -30,7 +32,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: playtest [--difficulty 0..4] [--seeds N] [--waves FIRST-LAST] [--data DIR]\n"
-    "                [--out FILE] [--record DIR] [--jobs N] [--shard K/N]\n"
+    "                [--out FILE] [--record DIR [--speed N]] [--jobs N] [--shard K/N]\n"
     "       playtest --merge PART.json... [--out FILE]\n";
 
 constexpr int most_seeds = 100'000;
@@ -44,6 +46,7 @@ struct Options {
     playtest::Plan plan;
     std::string data = KORVANEX_SOURCE_DATA_DIR, out, recordings;
     int jobs = playtest::available_cores();
+    int speed = 400;  // delay units a frame of the recorded runs
     std::optional<std::pair<int, int>> shard;
     std::vector<std::string> merge;
 };
@@ -70,7 +73,7 @@ Options parse_options(const std::vector<std::string>& arguments) {
         }
         const bool known = option == "--difficulty" || option == "--seeds" || option == "--waves" ||
                            option == "--data" || option == "--out" || option == "--record" ||
-                           option == "--jobs" || option == "--shard";
+                           option == "--speed" || option == "--jobs" || option == "--shard";
         if (!known) throw UsageError("unknown option " + option);
         if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
         const std::string& value = arguments[++i];
@@ -91,6 +94,8 @@ Options parse_options(const std::vector<std::string>& arguments) {
             o.out = value;
         } else if (option == "--record") {
             o.recordings = value;
+        } else if (option == "--speed") {
+            o.speed = whole_number(value, 1, 65535, option);
         } else if (option == "--jobs") {
             o.jobs = whole_number(value, 1, 4096, option);
         } else {
@@ -160,7 +165,7 @@ int play(const Options& o) {
     const auto play_run = [&](std::size_t i) {
         const playtest::Run& run = all[runs[i]];
         return playtest::play_wave(run.code, static_cast<std::int8_t>(o.plan.difficulty), run.seed,
-                                   o.data, o.recordings);
+                                   o.data, o.recordings, {}, o.speed);
     };
     const std::string failure = playtest::play_in_processes(runs.size(), o.jobs, play_run, done);
     if (!failure.empty()) throw std::runtime_error(failure);

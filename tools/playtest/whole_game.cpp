@@ -79,7 +79,7 @@ WholeGameOutcome play_whole_game(const WholeGameOptions& options) {
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::virtual_machine, options.clock_start,
                         options.directory, options.data),
-        game_state_digest);
+        game_state_digests());
     WholeGameMachine machine(std::move(setup));
     if (options.record) machine.attach_tap(&recorder);
     game = GameState{};

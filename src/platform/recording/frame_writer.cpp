@@ -66,6 +66,10 @@ bool FrameWriter::knows_the_next_key() const {
     return inner_ && inner_->knows_the_next_key();
 }
 
+void FrameWriter::waiting_for_key(Machine& machine) {
+    if (inner_) inner_->waiting_for_key(machine);
+}
+
 void FrameWriter::ended(Machine& machine, std::optional<int> status) {
     write_frames_before(machine, machine.now() + 1);
     if (inner_) inner_->ended(machine, status);

@@ -28,6 +28,7 @@ class FrameWriter : public RunTap {
     void key_delivered(Machine& machine, std::uint8_t byte) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     bool knows_the_next_key() const override;
+    void waiting_for_key(Machine& machine) override;
     void ended(Machine& machine, std::optional<int> status) override;
 
   private:

@@ -3,12 +3,30 @@
 #include <limits>
 
 #include "platform/machine.h"
-#include "platform/recording/digest.h"
 
 namespace platform {
 
-Checkpoint take_checkpoint(Machine& machine, const StateDigest& state) {
-    return {state ? state() : 0, digest_of(machine.screen.picture())};
+Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, std::uint64_t point,
+                           bool take) {
+    Checkpoint checkpoint;
+    checkpoint.point = point;
+    if (state.read) {
+        const Sketched reading = state.read();
+        checkpoint.state = reading.digest;
+        checkpoint.state_sketch = reading.sketch;
+    }
+    const Sketched screen = digest_of(machine.screen.picture());
+    checkpoint.screen = screen.digest;
+    checkpoint.screen_sketch = screen.sketch;
+    const HeardAndShown& heard = machine.heard_and_shown();
+    checkpoint.speaker_changes = heard.speaker_changes;
+    if (heard.speaker_changes > 0) {
+        checkpoint.sound = heard.speaker.value();
+        checkpoint.sound_sketch = heard.speaker_sketch();
+    }
+    if (heard.console_shown) checkpoint.console = heard.console.value();
+    if (take) machine.take_heard_and_shown();
+    return checkpoint;
 }
 
 Recorder::Recorder(Recording start, StateDigest state)
@@ -22,14 +40,29 @@ void Recorder::keep_while_recording(std::function<void(const Recording&)> keep) 
     keep_ = std::move(keep);
 }
 
+void Recorder::add_checkpoint(Checkpoint checkpoint) {
+    auto& checkpoints = recording_.checkpoints;
+    if (checkpoints.empty() || checkpoints.back().point < checkpoint.point)
+        checkpoints.push_back(checkpoint);
+}
+
+void Recorder::keep_the_wait_s_end() {
+    if (after_the_wait_) add_checkpoint(*after_the_wait_);
+    after_the_wait_.reset();
+}
+
 std::int64_t Recorder::before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) {
     ++points_;
     point_kind_ = kind;
     point_began_ = machine.now();
+    // The point after a wait's: its checkpoint is kept unless the same wait goes on.
+    if (waiting_) after_the_wait_ = take_checkpoint(machine, state_, points_);
+    waiting_ = false;
     if (kind != PointKind::delay) return nanoseconds;
+    keep_the_wait_s_end();
     unkept_ = true;
     if (++frames_ % recording_.checkpoint_interval == 0)
-        recording_.checkpoints.push_back(take_checkpoint(machine, state_));
+        add_checkpoint(take_checkpoint(machine, state_, points_));
     return nanoseconds;
 }
 
@@ -38,6 +71,21 @@ void Recorder::after_point(Machine& machine, PointKind /*kind*/) {
 }
 
 void Recorder::waiting_for_key(Machine& machine) {
+    // As the point began: nothing has reached the program at this point yet, or the machine
+    // would not think it waits. The wait goes on when nothing was heard or shown since its
+    // last checkpoint and the screen is as it was then (a key came that changed nothing, or
+    // no key came); it has a checkpoint every half second all the same.
+    const bool goes_on = after_the_wait_ && after_the_wait_->speaker_changes == 0 &&
+                         after_the_wait_->console == 0 &&
+                         after_the_wait_->screen == waiting_screen_;
+    if (goes_on) after_the_wait_.reset();
+    waiting_ = true;
+    if (goes_on && machine.now() - waiting_checkpoint_at_ < waiting_checkpoint_interval) return;
+    keep_the_wait_s_end();
+    const Checkpoint checkpoint = take_checkpoint(machine, state_, points_);
+    add_checkpoint(checkpoint);
+    waiting_checkpoint_at_ = machine.now();
+    waiting_screen_ = checkpoint.screen;
     if (unkept_) keep_so_far(machine);
 }
 
@@ -47,11 +95,12 @@ void Recorder::keep_so_far(Machine& machine) {
     if (!keep_) return;
     // A replay of it runs this point to its end and stops there, as a stopped run does.
     Recording so_far = recording_;
+    if (after_the_wait_) so_far.checkpoints.push_back(*after_the_wait_);
     so_far.end_point = points_;
     so_far.end_frames = frames_;
     so_far.end_time = kept_at_;
     so_far.end = RunEnd::stopped;
-    so_far.final_checkpoint = take_checkpoint(machine, state_);
+    so_far.final_checkpoint = take_checkpoint(machine, state_, points_, false);
     keep_(so_far);
 }
 
@@ -81,7 +130,8 @@ void Recorder::ended(Machine& machine, std::optional<int> status) {
     recording_.end_time = machine.now();
     recording_.end = status ? RunEnd::exited : RunEnd::stopped;
     recording_.exit_status = status.value_or(0);
-    recording_.final_checkpoint = take_checkpoint(machine, state_);
+    keep_the_wait_s_end();
+    recording_.final_checkpoint = take_checkpoint(machine, state_, points_);
     if (keep_) keep_(recording_);
 }
 

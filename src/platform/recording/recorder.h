@@ -1,22 +1,37 @@
 #pragma once
 // Records a run as it happens: the keyboard bytes at their poll points, the clock's readings,
-// and a checkpoint every so many frames.
+// and checkpoints: every so many frames, and on a screen that waits for a key.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/recording/digest.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/run_tap.h"
 
 namespace platform {
 
-// The digest of the program's own state; the machine's screen memory is digested beside it.
-using StateDigest = std::function<std::uint64_t()>;
+// How a checkpoint reads the program's own state (the machine's screen memory and what was
+// heard and shown are read beside it): its digest in at most 16 groups of values, and the
+// names of each group's values, for saying which differ.
+struct StateDigest {
+    std::function<Sketched()> read;
+    std::vector<std::string> groups;
+};
 
-Checkpoint take_checkpoint(Machine& machine, const StateDigest& state);
+// A checkpoint as the poll point `point` begins. `take` empties the machine's log of what was
+// heard and shown (a checkpoint of the run); without it the log is only read.
+Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, std::uint64_t point,
+                           bool take = true);
 
 class Recorder : public RunTap {
   public:
+    // A screen that waits for a key has a checkpoint this often while it lasts.
+    static constexpr std::int64_t waiting_checkpoint_interval = 500'000'000;
+
     // `start` holds what the run starts from: the machine, the calendar time, the state and
     // data files. The rest the recorder fills in.
     Recorder(Recording start, StateDigest state);
@@ -41,6 +56,8 @@ class Recorder : public RunTap {
   private:
     static constexpr std::int64_t keeping_interval = 1'000'000'000;
 
+    void add_checkpoint(Checkpoint checkpoint);
+    void keep_the_wait_s_end();
     // Hands `keep_` the run so far, as if it had been stopped here.
     void keep_so_far(Machine& machine);
 
@@ -53,6 +70,13 @@ class Recorder : public RunTap {
     PointKind point_kind_ = PointKind::poll;
     std::int64_t point_began_ = 0;
     std::uint64_t frames_ = 0;
+    // A wait for a key: whether the last point waited, when the wait's last checkpoint was
+    // taken and what the screen was then, and the checkpoint of the point after a wait's,
+    // kept unless the same wait goes on.
+    bool waiting_ = false;
+    std::int64_t waiting_checkpoint_at_ = 0;
+    std::uint64_t waiting_screen_ = 0;
+    std::optional<Checkpoint> after_the_wait_;
 };
 
 }  // namespace platform

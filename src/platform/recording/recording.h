@@ -26,9 +26,22 @@ class RecordingError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A checkpoint: digests of what the program had made of its run when a poll point began
+// (before that point's keyboard bytes). Each sketch holds two bits of the digest of each of
+// its parts, so that a replay that differs can say which part differs (docs/recordings.md).
 struct Checkpoint {
-    std::uint64_t state = 0;   // the game's state, the frame buffer's contents included
-    std::uint64_t screen = 0;  // the screen memory: mode, pixels, palette, text
+    std::uint64_t point = 0;          // the poll point it was taken at
+    std::uint64_t state = 0;          // the game's state, the frame buffer's contents included
+    std::uint32_t state_sketch = 0;   // two bits for each of 16 groups of the state's values
+    std::uint64_t screen = 0;         // the screen memory: mode, pixels, palette, text
+    std::uint32_t screen_sketch = 0;  // two bits for each band of rows, the palette, the mode
+    // The speaker since the checkpoint before: how many writes to its timer and gate, their
+    // digest (each with its poll point), and two bits for each of the first 16.
+    std::uint32_t speaker_changes = 0;
+    std::uint64_t sound = 0;
+    std::uint32_t sound_sketch = 0;
+    // The console text shown since the checkpoint before; 0 when none was.
+    std::uint64_t console = 0;
     bool operator==(const Checkpoint&) const = default;
 };
 
@@ -64,11 +77,14 @@ enum class RecordedMachine : std::uint8_t { virtual_machine = 0, real_machine = 
 enum class RunEnd : std::uint8_t { stopped = 0, exited = 1 };
 
 struct Recording {
-    // 2: a poll point hands the game at most one keyboard byte (version 1's runs took every
-    // waiting byte at once, so their keys would reach a replay at other points).
-    static constexpr std::uint16_t format_version = 2;
+    // 3: checkpoints hear the speaker and read the console, are taken on screens that wait
+    // for a key, and are digested with XXH3; the header names the game's version and build.
+    // (2: a poll point hands the game at most one keyboard byte.)
+    static constexpr std::uint16_t format_version = 3;
     static constexpr std::uint32_t default_checkpoint_interval = 16;
 
+    std::string game_version;  // of the game that made the recording
+    std::string build;         // the source's commit it was built from, or "unknown"
     RecordedMachine machine = RecordedMachine::virtual_machine;
     std::int64_t calendar_start = 0;  // the calendar time when the run began
     std::uint32_t checkpoint_interval = default_checkpoint_interval;
@@ -79,7 +95,9 @@ struct Recording {
     std::vector<DataFileDigest> data_files;  // the read-only files the run could read
     std::vector<ClockRun> clock;             // every reading of the calendar time, in order
     std::vector<RecordedKey> keys;           // in the order they reached the program
-    std::vector<Checkpoint> checkpoints;     // at frames interval, 2 * interval, ...
+    // Every `checkpoint_interval` frames, and on a screen waiting for a key when the wait
+    // begins, every half second of it, and when it ends; in the order of their points.
+    std::vector<Checkpoint> checkpoints;
 
     // Where the run ended (or how far it had come when this was written).
     std::uint64_t end_point = 0;

@@ -42,9 +42,22 @@ class Writer {
         number(value.size());
         raw(value);
     }
+    void fixed32(std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    // Its point is written by the caller, as a step from the one before.
     void checkpoint(const Checkpoint& value) {
         fixed64(value.state);
+        fixed32(value.state_sketch);
         fixed64(value.screen);
+        fixed32(value.screen_sketch);
+        number((static_cast<std::uint64_t>(value.speaker_changes) << 1) | (value.console != 0));
+        if (value.speaker_changes > 0) {
+            fixed64(value.sound);
+            fixed32(value.sound_sketch);
+        }
+        if (value.console != 0) fixed64(value.console);
     }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
 
@@ -110,10 +123,30 @@ class Reader {
         const auto part = raw(count(1));
         return {part.begin(), part.end()};
     }
-    Checkpoint checkpoint() {
+    std::uint32_t fixed32() {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(byte()) << (8 * i);
+        return value;
+    }
+    Checkpoint checkpoint(std::uint64_t point) {
         Checkpoint value;
+        value.point = point;
         value.state = fixed64();
+        value.state_sketch = fixed32();
         value.screen = fixed64();
+        value.screen_sketch = fixed32();
+        const std::uint64_t heard = number();
+        if ((heard >> 1) > std::numeric_limits<std::uint32_t>::max()) throw Damaged{};
+        value.speaker_changes = static_cast<std::uint32_t>(heard >> 1);
+        if (value.speaker_changes > 0) {
+            value.sound = fixed64();
+            value.sound_sketch = fixed32();
+        }
+        if (heard & 1) {
+            value.console = fixed64();
+            if (value.console == 0) throw Damaged{};
+        }
         return value;
     }
     bool at_end() const { return at_ == bytes_.size(); }
@@ -135,6 +168,8 @@ std::vector<std::uint8_t> encode_recording(const Recording& recording) {
     out.byte(static_cast<std::uint8_t>(Recording::format_version & 0xFF));
     out.byte(static_cast<std::uint8_t>(Recording::format_version >> 8));
 
+    out.text(recording.game_version);
+    out.text(recording.build);
     out.byte(static_cast<std::uint8_t>(recording.machine));
     out.signed_number(recording.calendar_start);
     out.number(recording.checkpoint_interval);
@@ -172,15 +207,19 @@ std::vector<std::uint8_t> encode_recording(const Recording& recording) {
     }
 
     out.number(recording.checkpoints.size());
-    for (const Checkpoint& checkpoint : recording.checkpoints)
+    point = 0;
+    for (const Checkpoint& checkpoint : recording.checkpoints) {
+        out.number(checkpoint.point - point);
         out.checkpoint(checkpoint);
+        point = checkpoint.point;
+    }
 
     out.number(recording.end_point);
     out.number(recording.end_frames);
     out.signed_number(microseconds(recording.end_time));
     out.byte(static_cast<std::uint8_t>(recording.end));
     out.signed_number(recording.exit_status);
-    out.checkpoint(recording.final_checkpoint);
+    out.checkpoint(recording.final_checkpoint);  // at the end's point
 
     out.fixed64(digest_of({out.bytes().data(), out.bytes().size()}) ^ trailer_seed);
     return std::move(out.bytes());
@@ -206,6 +245,8 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
         Reader in(body);
         in.raw(magic.size() + 2);
         Recording recording;
+        recording.game_version = in.text();
+        recording.build = in.text();
         const std::uint8_t machine = in.byte();
         if (machine > 1) throw Damaged{};
         recording.machine = static_cast<RecordedMachine>(machine);
@@ -248,9 +289,13 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
             key.time = in_nanoseconds(time);
         }
 
-        recording.checkpoints.resize(in.count(16));
-        for (Checkpoint& checkpoint : recording.checkpoints)
-            checkpoint = in.checkpoint();
+        recording.checkpoints.resize(in.count(26));
+        point = 0;
+        for (Checkpoint& checkpoint : recording.checkpoints) {
+            const std::uint64_t step = in.number();
+            if (step == 0 || __builtin_add_overflow(point, step, &point)) throw Damaged{};
+            checkpoint = in.checkpoint(point);
+        }
 
         recording.end_point = in.number();
         recording.end_frames = in.number();
@@ -262,11 +307,12 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
         if (status < std::numeric_limits<int>::min() || status > std::numeric_limits<int>::max())
             throw Damaged{};
         recording.exit_status = static_cast<int>(status);
-        recording.final_checkpoint = in.checkpoint();
+        recording.final_checkpoint = in.checkpoint(recording.end_point);
         if (!in.at_end()) throw Damaged{};
         if (!recording.keys.empty() && recording.keys.back().point > recording.end_point)
             throw Damaged{};
-        if (recording.checkpoints.size() > recording.end_frames / recording.checkpoint_interval)
+        if (!recording.checkpoints.empty() &&
+            recording.checkpoints.back().point > recording.end_point)
             throw Damaged{};
         return recording;
     } catch (const Damaged&) {

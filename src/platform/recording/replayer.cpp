@@ -1,8 +1,10 @@
 #include "platform/recording/replayer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/machine.h"
+#include "platform/recording/checkpoint_difference.h"
 
 namespace platform {
 
@@ -15,16 +17,6 @@ constexpr std::uint8_t speaker_on_bits = 3;
 
 std::string position(std::uint64_t frame, std::uint64_t point) {
     return "frame " + std::to_string(frame) + ", poll point " + std::to_string(point);
-}
-
-// What differs between two checkpoints; nothing when they are equal.
-std::string checkpoint_difference(const Checkpoint& seen, const Checkpoint& recorded) {
-    const bool state = seen.state != recorded.state;
-    const bool screen = seen.screen != recorded.screen;
-    if (state && screen) return "the game's state and the screen differ";
-    if (state) return "the game's state differs";
-    if (screen) return "the screen differs";
-    return {};
 }
 
 }  // namespace
@@ -44,11 +36,30 @@ void Replayer::out_of_step(const std::string& what) {
     throw ProgramStopped{};
 }
 
-void Replayer::compare(const Checkpoint& seen, const Checkpoint& recorded,
-                       const std::string& where) {
+std::string Replayer::position_of_checkpoint(Machine& machine, std::size_t index) const {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(machine.now()) / 1e9);
+    return "at checkpoint " + std::to_string(index + 1) + " (" + seconds + ", the " +
+           mode_name(machine.screen.mode()) + " screen, " + position(frames_, points_) + ")";
+}
+
+void Replayer::compare_checkpoint(Machine& machine) {
+    const auto& checkpoints = recording_.checkpoints;
+    if (next_checkpoint_ >= checkpoints.size() || checkpoints[next_checkpoint_].point > points_)
+        return;
+    const std::size_t index = next_checkpoint_++;
+    if (checkpoints[index].point < points_)
+        out_of_step(position_of_checkpoint(machine, index) + ": its poll point " +
+                    std::to_string(checkpoints[index].point) + " was passed over");
     ++compared_;
-    const std::string difference = checkpoint_difference(seen, recorded);
-    if (!difference.empty()) out_of_step(where + ": " + difference);
+    const HeardAndShown heard = machine.heard_and_shown();
+    const Checkpoint seen = take_checkpoint(machine, state_, points_);
+    Picture now = machine.screen.picture();
+    const std::string difference =
+        checkpoint_difference(seen, checkpoints[index], {now, picture_then_, heard, state_});
+    if (!difference.empty())
+        out_of_step(position_of_checkpoint(machine, index) + ": " + difference);
+    picture_then_ = std::move(now);
 }
 
 void Replayer::follow_the_clock(Machine& machine) {
@@ -81,11 +92,13 @@ void Replayer::wait_until(Machine& machine, std::int64_t recorded_time) {
 
 std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) {
     ++points_;
+    if (kind == PointKind::delay) ++frames_;
     if (points_ > recording_.end_point)
         out_of_step("after " + position(frames_, recording_.end_point) +
                     ": the program went on where the recording ends");
     follow_the_clock(machine);
     wait_while_paused(machine);
+    compare_checkpoint(machine);
     const auto& keys = recording_.keys;
     if (next_key_ < keys.size() && keys[next_key_].point == points_) {
         // A byte that came during a poll was due when it came, at the poll's end.
@@ -96,15 +109,6 @@ std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64
     }
     point_began_ = machine.now();
     if (kind != PointKind::delay) return nanoseconds;
-    if (++frames_ % recording_.checkpoint_interval == 0) {
-        const std::uint64_t index = frames_ / recording_.checkpoint_interval - 1;
-        if (index >= recording_.checkpoints.size())
-            out_of_step("at " + position(frames_, points_) +
-                        ": the program plays more frames than were recorded");
-        compare(
-            take_checkpoint(machine, state_), recording_.checkpoints[index],
-            "at checkpoint " + std::to_string(index + 1) + " (" + position(frames_, points_) + ")");
-    }
     return nanoseconds / speed();
 }
 
@@ -123,6 +127,8 @@ std::uint64_t Replayer::points_to_pass_over() const {
     if (controls_) return 0;
     std::uint64_t next = recording_.end_point;
     if (next_key_ < recording_.keys.size()) next = std::min(next, recording_.keys[next_key_].point);
+    if (next_checkpoint_ < recording_.checkpoints.size())
+        next = std::min(next, recording_.checkpoints[next_checkpoint_].point);
     return next > points_ + 2 ? next - points_ - 2 : 0;
 }
 
@@ -157,9 +163,22 @@ void Replayer::ended(Machine& machine, std::optional<int> status) {
         finished_ = true;
     }
     if (!finished_) return;  // stopped from outside before the recording's end
+    if (next_checkpoint_ < recording_.checkpoints.size()) {
+        outcome_ = Outcome::out_of_step;
+        message_ = where + "the recording's checkpoint " + std::to_string(next_checkpoint_ + 1) +
+                   " at poll point " +
+                   std::to_string(recording_.checkpoints[next_checkpoint_].point) +
+                   " was never reached";
+        return;
+    }
     ++compared_;
+    const HeardAndShown heard = machine.heard_and_shown();
+    const Checkpoint seen = take_checkpoint(machine, state_, points_);
+    const Picture now = machine.screen.picture();
+    Checkpoint recorded = recording_.final_checkpoint;
+    recorded.point = seen.point;
     const std::string difference =
-        checkpoint_difference(take_checkpoint(machine, state_), recording_.final_checkpoint);
+        checkpoint_difference(seen, recorded, {now, picture_then_, heard, state_});
     outcome_ = difference.empty() ? Outcome::exact : Outcome::out_of_step;
     if (!difference.empty()) message_ = where + difference;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Replays a recording: each keyboard byte reaches the program at the poll point it was
 // recorded at, each reading of the clock gives what it gave then, and every checkpoint is
-// compared as the replay reaches it. The first difference stops the replay and says where.
+// compared as the replay reaches its poll point. The first difference stops the replay and
+// says where and what.
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "platform/recording/recorder.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/run_tap.h"
+#include "platform/screen.h"
 
 namespace platform {
 
@@ -33,6 +35,7 @@ class Replayer : public RunTap {
     const std::string& message() const { return message_; }
     std::uint64_t checkpoints_compared() const { return compared_; }
     std::uint64_t frames() const { return frames_; }
+    const Recording& recording() const { return recording_; }
 
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
     void after_point(Machine& machine, PointKind kind) override;
@@ -46,7 +49,10 @@ class Replayer : public RunTap {
 
   private:
     [[noreturn]] void out_of_step(const std::string& what);
-    void compare(const Checkpoint& seen, const Checkpoint& recorded, const std::string& where);
+    // Compares the checkpoint due at this point, as the point begins.
+    void compare_checkpoint(Machine& machine);
+    // Where the replay is, for a message: the checkpoint, the game time, the screen mode.
+    std::string position_of_checkpoint(Machine& machine, std::size_t index) const;
     // The recording's time the replay has reached, moved on by the machine's time since the
     // last look (times the speed, pauses left out).
     void follow_the_clock(Machine& machine);
@@ -64,6 +70,8 @@ class Replayer : public RunTap {
     std::uint64_t frames_ = 0;
     std::uint64_t compared_ = 0;
     std::size_t next_key_ = 0;
+    std::size_t next_checkpoint_ = 0;
+    Picture picture_then_;  // the screen at the last checkpoint compared
     std::size_t clock_run_ = 0;
     std::uint64_t clock_used_ = 0;
     std::int64_t recorded_time_ = 0;

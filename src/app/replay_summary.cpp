@@ -1,0 +1,219 @@
+#include "app/replay_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/machine.h"
+#include "state/game_state.h"
+
+namespace {
+
+constexpr std::int32_t first_wave = 48, final_wave = 99, last_practice_wave = 114;
+constexpr std::int32_t final_wave_frames = 700;
+constexpr std::int8_t leave_the_wave = -10;  // the armor a wave is left with (ESC, F3)
+constexpr std::int8_t load_saved_wave = 'L';
+constexpr std::int8_t playing_a_wave = 1;
+
+const char* outcome_name(ReplaySummary::Outcome outcome) {
+    switch (outcome) {
+        case ReplaySummary::Outcome::cleared:
+            return "cleared";
+        case ReplaySummary::Outcome::lost:
+            return "lost";
+        case ReplaySummary::Outcome::left:
+            break;
+    }
+    return "left";
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out.append("\"");
+}
+
+std::string numbers(const std::vector<std::int32_t>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out.append(i ? "," : "").append(std::to_string(values[i]));
+    return out.append("]");
+}
+
+ReplaySummary::Settings current_settings() {
+    return {game.aani, game.hardnes, game.mika_musa, game.pelilapaisty, game.nopee};
+}
+
+const char* truth(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string settings_json(const ReplaySummary::Settings& s) {
+    std::string out = "{\"effects\":";
+    out.append(truth(s.effects == 1))
+        .append(",\"difficulty\":")
+        .append(std::to_string(s.difficulty))
+        .append(",\"music\":")
+        .append(std::to_string(s.music))
+        .append(",\"bonus\":")
+        .append(truth(s.bonus != 0))
+        .append(",\"speed\":")
+        .append(std::to_string(s.speed));
+    return out.append("}");
+}
+
+}  // namespace
+
+void ReplaySummary::wave_ended(Outcome outcome) {
+    in_wave_ = false;
+    in_speed_screen_ = false;
+    waves_.back().outcome = outcome;
+}
+
+void ReplaySummary::watch(platform::ScreenMode mode) {
+    // A wave plays from its set-up (its aliens there, the game state "next wave") until the
+    // game leaves that state or the aliens are gone.
+    const bool playing = game.monta > 0 && game.gamestate == playing_a_wave;
+    const bool began = playing && !was_playing_;
+    const bool over = was_playing_ && !playing;
+    was_playing_ = playing;
+    if (began) {
+        in_wave_ = true;
+        waves_.push_back({game.alienwave, Outcome::left});
+        if (!start_) start_ = current_settings();
+        if (loading_) loads_.push_back(game.alienwave);
+        loading_ = false;
+        return;
+    }
+    if (!in_wave_) return;
+    // F5's speed screen is the only menu screen in a wave: its speed is set once play is back.
+    if (mode == platform::ScreenMode::menu) {
+        in_speed_screen_ = true;
+    } else if (in_speed_screen_) {
+        in_speed_screen_ = false;
+        speeds_.push_back(game.nopee);
+    }
+    if (game.alienwave == final_wave && game.ammuslaskuri > final_wave_frames) {
+        won_ = true;
+        wave_ended(Outcome::cleared);
+        return;
+    }
+    if (!over) return;
+    if (game.enu == leave_the_wave) {
+        loading_ = game.gamestate == load_saved_wave;
+        wave_ended(Outcome::left);
+    } else if (game.enu < 0) {
+        wave_ended(Outcome::lost);
+    } else {
+        if (game.alienwave == last_practice_wave) practice_completed_ = true;
+        wave_ended(Outcome::cleared);
+    }
+}
+
+std::int64_t ReplaySummary::before_point(platform::Machine& machine, platform::PointKind kind,
+                                         std::int64_t nanoseconds) {
+    watch(machine.screen.mode());
+    return inner_ ? inner_->before_point(machine, kind, nanoseconds) : nanoseconds;
+}
+
+void ReplaySummary::after_point(platform::Machine& machine, platform::PointKind kind) {
+    if (inner_) inner_->after_point(machine, kind);
+}
+
+void ReplaySummary::key_delivered(platform::Machine& machine, std::uint8_t byte) {
+    if (inner_) inner_->key_delivered(machine, byte);
+}
+
+std::int64_t ReplaySummary::clock_read(std::int64_t machine_seconds) {
+    return inner_ ? inner_->clock_read(machine_seconds) : machine_seconds;
+}
+
+void ReplaySummary::waiting_for_key(platform::Machine& machine) {
+    if (inner_) inner_->waiting_for_key(machine);
+}
+
+bool ReplaySummary::knows_the_next_key() const {
+    return inner_ && inner_->knows_the_next_key();
+}
+
+// Points passed over are rounds of a loop that repeat themselves exactly: the state at their
+// end is the state at their beginning, which was watched.
+std::uint64_t ReplaySummary::points_to_pass_over() const {
+    return inner_ ? inner_->points_to_pass_over() : 0;
+}
+
+void ReplaySummary::passed_over(std::uint64_t points) {
+    if (inner_) inner_->passed_over(points);
+}
+
+void ReplaySummary::ended(platform::Machine& machine, std::optional<int> status) {
+    watch(machine.screen.mode());
+    if (inner_) inner_->ended(machine, status);
+}
+
+std::string ReplaySummary::json(const platform::Recording& recording, std::uint64_t frames,
+                                double seconds, bool exact) const {
+    std::int32_t furthest = 0;
+    std::string waves = "[";
+    for (std::size_t i = 0; i < waves_.size(); ++i) {
+        const Wave& wave = waves_[i];
+        if (wave.code >= first_wave && wave.code <= final_wave)
+            furthest = std::max(furthest, wave.code - first_wave + 1);
+        waves.append(i ? "," : "")
+            .append("{\"code\":")
+            .append(std::to_string(wave.code))
+            .append(",\"outcome\":\"")
+            .append(outcome_name(wave.outcome))
+            .append("\"}");
+    }
+    waves.append("]");
+    const bool exited = recording.end == platform::RunEnd::exited;
+    const bool real = recording.machine == platform::RecordedMachine::real_machine;
+    char game_seconds[32];
+    std::snprintf(game_seconds, sizeof game_seconds, "%.6f", seconds);
+    std::string out = "{\"format_version\":";
+    out.append(std::to_string(platform::Recording::format_version))
+        .append(",\"game_version\":")
+        .append(quoted(recording.game_version))
+        .append(",\"build\":")
+        .append(quoted(recording.build))
+        .append(",\"machine\":")
+        .append(real ? "\"real\"" : "\"virtual\"")
+        .append(",\"program\":")
+        .append(quoted(recording.program))
+        .append(",\"start\":")
+        .append(settings_json(start_.value_or(current_settings())))
+        .append(",\"waves\":")
+        .append(waves)
+        .append(",\"furthest_wave\":")
+        .append(std::to_string(furthest))
+        .append(",\"won\":")
+        .append(truth(won_))
+        .append(",\"practice_completed\":")
+        .append(truth(practice_completed_))
+        .append(",\"f3_loads\":")
+        .append(numbers(loads_))
+        .append(",\"f5_speeds\":")
+        .append(numbers(speeds_))
+        .append(",\"exit\":")
+        .append(truth(exited))
+        .append(",\"exit_status\":")
+        .append(exited ? std::to_string(recording.exit_status) : std::string("null"))
+        .append(",\"frames\":")
+        .append(std::to_string(frames))
+        .append(",\"seconds\":")
+        .append(game_seconds)
+        .append(",\"exact\":")
+        .append(truth(exact));
+    return out.append("}");
+}

@@ -1,0 +1,64 @@
+#pragma once
+// What a replayed game achieved, watched from the game's state at every poll point as the
+// replay reaches it: the waves played and how each ended, the victory, the practice course,
+// the F3 loads and the F5 speeds. It sits between the machine and the replay, which it passes
+// every call on to; `json` writes it all as one JSON object.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/recording/recording.h"
+#include "platform/recording/run_tap.h"
+#include "platform/screen.h"
+
+class ReplaySummary : public platform::RunTap {
+  public:
+    enum class Outcome : std::uint8_t { cleared, lost, left };
+    struct Wave {
+        std::int32_t code = 0;
+        Outcome outcome = Outcome::left;
+    };
+    // The settings a wave began with.
+    struct Settings {
+        std::int32_t effects = 0, difficulty = 0, music = 0, bonus = 0, speed = 0;
+    };
+
+    explicit ReplaySummary(platform::RunTap* inner) : inner_(inner) {}
+
+    // What the summary holds, as one JSON object on one line. `exact`: every checkpoint
+    // matched; `seconds`: the game time at the end.
+    std::string json(const platform::Recording& recording, std::uint64_t frames, double seconds,
+                     bool exact) const;
+
+    const std::vector<Wave>& waves() const { return waves_; }
+
+    std::int64_t before_point(platform::Machine& machine, platform::PointKind kind,
+                              std::int64_t nanoseconds) override;
+    void after_point(platform::Machine& machine, platform::PointKind kind) override;
+    void key_delivered(platform::Machine& machine, std::uint8_t byte) override;
+    std::int64_t clock_read(std::int64_t machine_seconds) override;
+    void waiting_for_key(platform::Machine& machine) override;
+    bool knows_the_next_key() const override;
+    std::uint64_t points_to_pass_over() const override;
+    void passed_over(std::uint64_t points) override;
+    void ended(platform::Machine& machine, std::optional<int> status) override;
+
+  private:
+    void watch(platform::ScreenMode mode);
+    void wave_ended(Outcome outcome);
+
+    platform::RunTap* inner_;
+    std::vector<Wave> waves_;
+    bool was_playing_ = false;
+    bool in_wave_ = false;
+    std::optional<Settings> start_;
+    Settings last_;
+    bool in_speed_screen_ = false;
+    std::vector<std::int32_t> speeds_;  // set with F5
+    std::vector<std::int32_t> loads_;   // the waves F3 loaded
+    bool loading_ = false;              // F3 left a wave; the next one is the loaded
+    bool won_ = false;
+    bool practice_completed_ = false;
+};
