@@ -6,7 +6,7 @@ import {after, before, test as nodeTest} from 'node:test';
 
 import * as game from './game-page.mjs';
 import {filesInStorage, storedFile, waitForStored} from './game-page.mjs';
-import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog,
+import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog, tapInPlay,
         waitForFrames} from './key-log.mjs';
 import {clock, runSimulator, simulate, simulatedSpeed} from './simulator.mjs';
 import {touchScreen} from './touch.mjs';
@@ -369,15 +369,19 @@ async function launchQuickLoggedGame(launch) {
 }
 
 // ENTER on the speed screen (the sound started before by a click), then each key once the game
-// waits for one: pressed and let go at once, so that no key is still down when the next screen
-// reads it.
+// waits for one: pressed and let go at once (a screen that spins sees it), so that no key is
+// still down when the next screen reads it.
 async function startWith(page, keys) {
   await game.waitForPicture(page);
   // The sound starts first, with a click: the browser's first audio context keeps the page's
   // thread for about 100 ms, which would make that frame long.
   await page.mouse.click(10, 10);
   await game.sleep(300);
-  await quickTap(page, 'Enter');
+  // The speed screen waits its speed (20 ms here) between its looks at ENTER: held a tenth of a
+  // second, let go long before the logo looks.
+  await page.keyboard.down('Enter');
+  await game.sleep(100);
+  await page.keyboard.up('Enter');
   await tapWhereTheGameWaits(page, keys);
 }
 
@@ -464,7 +468,7 @@ test('keys in play reach the game in the frame they were pressed in, as in the s
            assert.ok(holds(events), `${what}: the frames of ${JSON.stringify(events.map(
                e => [e.code, e.down, e.frame]))}`);
          }
-         await quickTap(page, 'Escape');  // the pause, a screen that waits
+         await tapInPlay(page, 'Escape');  // the pause, a screen that waits
          const expected = await assertTheSimulatorsGame(page, quickSpeed);
          assert.deepEqual(lateKeys(expected.log, lateness), [], 'keys that came late');
          assertNoProblems(problems);
@@ -481,7 +485,7 @@ test('the saved game comes back after a reload and in a new browser on the same 
          await startWith(page,
                          ['Enter', ...down, ...Array(4).fill('Space'), ...up, 'Space', 'Enter']);
          await waitForFrames(page, 25);
-         await quickTap(page, 'F2');
+         await tapInPlay(page, 'F2');
          await game.waitForKeyWait(page);
          await page.evaluate(() => {
            window.korvanexSnapshot('question');
@@ -491,7 +495,7 @@ test('the saved game comes back after a reload and in a new browser on the same 
          await page.waitForFunction(() => window.korvanexSnapshots.saved, {timeout: 20000});
          await waitForFrames(page, 15);
          // Out of the wave by its pause, and Novice pilot again for the waves that load it.
-         await quickTap(page, 'Escape');
+         await tapInPlay(page, 'Escape');
          await tapWhereTheGameWaits(page, ['Enter', ...down, 'Space']);
          const saving = await assertTheSimulatorsGame(page, quickSpeed, times => {
            const yes = times.find(key => key.code === 'KeyY' && key.down).t;
@@ -524,9 +528,9 @@ test('the saved game comes back after a reload and in a new browser on the same 
            assert.deepEqual(await filesInStorage(page), saving.state, `the files ${how}`);
            await startWith(page, ['Enter', 'Space']);
            await waitForFrames(page, 10);
-           await quickTap(page, 'F3');
+           await tapInPlay(page, 'F3');
            await waitForFrames(page, 15);
-           await quickTap(page, 'Escape');
+           await tapInPlay(page, 'Escape');
            const loading = await assertTheSimulatorsGame(page, saving.state);
            const {['korvanex.sav']: _, ...unsaved} = saving.state;
            const unloaded = runSimulator(unsaved, loading.lines,

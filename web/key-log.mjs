@@ -176,11 +176,13 @@ export function keyScriptOf(log, simulateTones, {gap = 30} = {}) {
       t = last.t + gap;
       waited = true;
     } else if (press && press.waited && press === last) {
-      t = press.t + 0.001;
+      // Let go after a press where the game waited, as long after it as on the page (a tap's
+      // bytes that came together reach the game as the keyboard sends them, on either machine).
+      t = press.t + Math.max(0, event.stamp - press.event.stamp) / 1000;
     } else {
       t = timeInPlay(event);
     }
-    t = Math.max(t, last ? last.t + 0.0001 : 0);
+    if (t !== press?.t) t = Math.max(t, last ? last.t + 0.0001 : 0);
     placed.push({event, t, waited});
     for (const byte of event.bytes) lines.push(`${t.toFixed(6)} down ${hex(byte)}`);
   }
@@ -191,7 +193,15 @@ export function keyScriptOf(log, simulateTones, {gap = 30} = {}) {
   };
 }
 
-// Presses and lets go of a key at once, both events sent together: a tap shorter than a frame.
+// Presses and lets go of a key at once, both events sent together: a tap shorter than a frame,
+// which a screen that spins on the key table sees and a frame's delay does not.
 export async function quickTap(page, key) {
   await Promise.all([page.keyboard.down(key), page.keyboard.up(key)]);
+}
+
+// Presses a key for two frames of play, so that a frame sees it down.
+export async function tapInPlay(page, key) {
+  await page.keyboard.down(key);
+  await waitForFrames(page, 2);
+  await page.keyboard.up(key);
 }

@@ -8,7 +8,11 @@ import {after, before, test} from 'node:test';
 import * as game from './game-page.mjs';
 import {filesInStorage, onNewProfile, storedEntries, storedFile, waitForKeyWait, waitForPicture,
         waitForStored} from './game-page.mjs';
-import {quickTap as tap} from './key-log.mjs';
+import {quickTap, tapInPlay} from './key-log.mjs';
+
+// A player's tap, a tenth of a second: the speed screen, which waits its speed between its looks
+// at ENTER, sees it.
+const tap = game.tap;
 
 let server;
 before(async () => {
@@ -44,11 +48,11 @@ async function waitForMoreFrames(page, frames) {
                              {timeout: 30000}, seen + frames);
 }
 
-// Taps each key once the game waits for one.
+// Taps each key once the game waits for one (a screen that spins sees the shortest tap).
 async function tapWhereTheGameWaits(page, keys) {
   for (const key of keys) {
     await waitForKeyWait(page);
-    await tap(page, key);
+    await quickTap(page, key);
   }
 }
 
@@ -69,7 +73,7 @@ test('two tabs of the game: what one stored, the other neither loses nor misses'
          await tap(saver.page, 'Enter');
          await tapWhereTheGameWaits(saver.page, ['Enter', 'Space']);
          await waitForMoreFrames(saver.page, 25);
-         await tap(saver.page, 'F2');
+         await tapInPlay(saver.page, 'F2');
          await tapWhereTheGameWaits(saver.page, ['KeyY']);
          await saver.page.waitForFunction(() => {
            try {
