@@ -154,13 +154,16 @@ export const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DO
 // From the start to the main menu: the speed screen, the logo screen; then the intro.
 export const toMenu = ['ENTER', 'ENTER'];
 
-// The first key on the speed screen, each of the others once the game waits for a key.
+// The first key on the speed screen, each of the others once the game waits for a key: pressed
+// and let go at once, as the simulator's taps are (the machine holds the release back until the
+// game has read the press). A key held for a while would be read again by a busy page's menu,
+// which moves on a key held across its pause.
 export async function typeWhereTheGameWaits(page, keys) {
   await waitForPicture(page);
   await sleep(300);
   for (const [i, key] of keys.entries()) {
     if (i > 0) await waitForKeyWait(page);
-    await tap(page, pageKeys[key]);
+    await Promise.all([page.keyboard.down(pageKeys[key]), page.keyboard.up(pageKeys[key])]);
   }
 }
 
