@@ -12,7 +12,7 @@
 namespace {
 
 TEST(DataFiles, TheCommittedFilesAreWhatTheSourcesBuild) {
-    const auto built = build_data(KORVANEX_TEST_ASSETS_DIR);
+    const auto built = build_data(assets_directory);
     for (const auto& [name, bytes] : built) {
         ASSERT_TRUE(std::filesystem::exists(data_directory / name))
             << name << " is not in data/: run `cmake --build build --target data`";
@@ -26,7 +26,7 @@ TEST(DataFiles, TheCommittedFilesAreWhatTheSourcesBuild) {
 }
 
 TEST(DataFiles, EveryPictureHasItsSizeAndTheColoursBothScreensShow) {
-    for (const Picture& picture : read_pictures(KORVANEX_TEST_ASSETS_DIR)) {
+    for (const Picture& picture : read_pictures(assets_directory)) {
         const bool ship = picture.file.rfind("alus", 0) == 0;
         const bool logo = picture.file == "brimwold.dat";
         EXPECT_EQ(picture.width, ship ? 15 : 10) << picture.file;
@@ -40,7 +40,7 @@ TEST(DataFiles, EveryWaveStartsWithItsAliensApart) {
     // Aliens pass through each other; two that start on top of each other, or close and
     // heading toward each other, look like one doubled alien from the first frames on.
     constexpr int closest_meeting = 40;  // pixels between two row-mates heading together
-    for (const Wave& wave : read_waves(KORVANEX_TEST_ASSETS_DIR)) {
+    for (const Wave& wave : read_waves(assets_directory)) {
         for (std::size_t i = 0; i < wave.aliens.size(); ++i)
             for (std::size_t j = i + 1; j < wave.aliens.size(); ++j) {
                 WaveAlien left = wave.aliens[i], right = wave.aliens[j];

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::filesystem::path recordings = KORVANEX_TEST_RECORDINGS_DIR;
+const std::filesystem::path& recordings = recordings_directory;
 
 std::set<std::string> names_with(const std::string& extension) {
     std::set<std::string> names;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::filesystem::path recordings = KORVANEX_TEST_RECORDINGS_DIR;
+const std::filesystem::path& recordings = recordings_directory;
 
 struct Summary {
     int status = 0;

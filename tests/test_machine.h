@@ -60,8 +60,10 @@ class InScratchDirectory : public ::testing::Test {
     ScratchDirectory dir;
 };
 
-// The game's data files, as the build made them.
-inline const std::filesystem::path data_directory = KORVANEX_TEST_DATA_DIR;
+// The source tree's data files (as the build made them), the assets they are made from, and the
+// golden recordings. Named in one file of their own, so that every other test compiles to the
+// same object in any clone (and ccache finds it again).
+extern const std::filesystem::path data_directory, assets_directory, recordings_directory;
 
 // A machine whose program finds the game's data files, with a key script and a stop time.
 platform::VirtualSetup setup_with_keys(const std::string& key_script, double until_seconds);

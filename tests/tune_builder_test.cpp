@@ -155,7 +155,7 @@ TEST(TuneBuilder, TheFileIsTurnedSoThatThePlayerStartsOnTheFirstFrame) {
 }
 
 TEST(TuneBuilder, EveryTuneIsAWholePassOfPlayableNotes) {
-    const std::vector<tunes::Tune> built = tunes::read_tunes(KORVANEX_TEST_ASSETS_DIR);
+    const std::vector<tunes::Tune> built = tunes::read_tunes(assets_directory);
     std::vector<std::string> files;
     for (const tunes::Tune& tune : built) {
         files.push_back(tune.file);

@@ -52,11 +52,11 @@ async function differingPixels(page, shot, snapshot = null) {
 }
 
 // Every test has a browser and a profile of its own, and so they run side by side, as many at
-// once as KORVANEX_BROWSERS says (by default one for each three processors); those that measure
-// the page's pace against the real clock (`alone: true`) run one at a time after the others, so
+// once as KORVANEX_BROWSERS says (by default one for each four processors); those that measure
+// the page's pace against the real clock (`alone: true`) run one at a time before the others, so
 // that no other browser's work is in what they measure. Each is declared here and run at the end.
 const browsersAtOnce =
-    Number(process.env.KORVANEX_BROWSERS) || Math.max(1, Math.floor(availableParallelism() / 3));
+    Number(process.env.KORVANEX_BROWSERS) || Math.max(1, Math.floor(availableParallelism() / 4));
 const declared = [];
 function test(name, options, body) {
   declared.push({name, options, body});
@@ -923,12 +923,13 @@ test('a gamepad presses the keys the window\'s pad does, plugged in whenever', {
        });
      });
 
-// The tests declared above (and any declared below, as they all run once this file has been read).
-nodeTest(`side by side, ${browsersAtOnce} at once`, {concurrency: browsersAtOnce}, async t => {
-  await Promise.all(declared.filter(({options}) => !options.alone)
-                        .map(({name, options, body}) => t.test(name, options, body)));
-});
+// The tests declared above (and any declared below, as they all run once this file has been read):
+// those that measure first, on a machine that their side-by-side neighbours have not yet loaded.
 nodeTest('one at a time', async t => {
   for (const {name, options, body} of declared.filter(({options}) => options.alone))
     await t.test(name, options, body);
+});
+nodeTest(`side by side, ${browsersAtOnce} at once`, {concurrency: browsersAtOnce}, async t => {
+  await Promise.all(declared.filter(({options}) => !options.alone)
+                        .map(({name, options, body}) => t.test(name, options, body)));
 });

@@ -181,13 +181,16 @@ export const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DO
 // From the start to the main menu: the speed screen, the logo screen; then the intro.
 export const toMenu = ['ENTER', 'ENTER'];
 
-// The first key on the speed screen, each of the others once the game waits for a key.
+// The first key on the speed screen, each of the others once the game waits for a key: pressed
+// and let go at once (a screen that spins reads it between its two bytes, which reach the game
+// sixteen reads of the key table apart). A key held for a while would be read again by a busy
+// page's menu, which moves on a key held across its pause.
 export async function typeWhereTheGameWaits(page, keys) {
   await waitForPicture(page);
   await sleep(300);
   for (const [i, key] of keys.entries()) {
     if (i > 0) await waitForKeyWait(page);
-    await tap(page, pageKeys[key]);
+    await Promise.all([page.keyboard.down(pageKeys[key]), page.keyboard.up(pageKeys[key])]);
   }
 }
 
