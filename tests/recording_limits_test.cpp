@@ -97,7 +97,7 @@ TEST(RecordingLimits, TheFurthestReachOfEachNumberIsAccepted) {
     EXPECT_NO_THROW(platform::check_reachable(plain_run()));
 }
 
-TEST(RecordingLimits, AFileTooBigToHoldIsSaidToBeSo) {
+TEST(RecordingLimits, ARefusedFileIsSaidWhatIsWrongWithIt) {
     ScratchDirectory dir;
     const std::filesystem::path big = dir.path() / "big.kxr";
     const std::filesystem::path other = dir.path() / "other.kxr";
@@ -108,12 +108,16 @@ TEST(RecordingLimits, AFileTooBigToHoldIsSaidToBeSo) {
     std::filesystem::resize_file(big, std::uintmax_t{300} << 20);
     std::filesystem::resize_file(other, std::uintmax_t{300} << 20);
 
+    std::filesystem::create_directory(dir.path() / "folder.kxr");
     const struct {
         std::filesystem::path file;
         const char* said;
     } cases[] = {
         {big, "big.kxr: too big to replay (314572800 bytes"},
         {other, "other.kxr: not a KORVANEX recording"},
+        {dir.path() / "none.kxr", "none.kxr: no such recording"},
+        {dir.path() / "folder.kxr", "folder.kxr: a directory, not a recording"},
+        {"/dev/null", "/dev/null: not a regular file"},
     };
     for (const auto& c : cases) {
         const auto [status, said] = replay(c.file);

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -21,11 +23,19 @@ bool save_recording(const std::filesystem::path& path, const Recording& recordin
 Recording load_recording(const std::filesystem::path& path) {
     const std::string name = path.string();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw RecordingError(name + ": no such recording");
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) throw RecordingError(name + ": no such recording");
+    if (std::filesystem::is_directory(status))
+        throw RecordingError(name + ": a directory, not a recording");
+    if (!std::filesystem::is_regular_file(status))
+        throw RecordingError(name + ": not a regular file, so not a recording");
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) throw RecordingError(name + ": cannot be read");
+    if (error) throw RecordingError(name + ": cannot be read (" + error.message() + ")");
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw RecordingError(name + ": cannot be read" +
+                             (errno ? " (" + std::string(std::strerror(errno)) + ")" : ""));
     if (size > largest_recording) {
         // Said to be too big only when it begins as a recording does.
         std::vector<std::uint8_t> beginning(16);
