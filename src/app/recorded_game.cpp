@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <new>
 #include <optional>
 #include <sstream>
 
 #include "display/frame_buffer.h"
+#include "input/speed_screen.h"
 #include "platform/recording/digest.h"
 #include "platform/recording/recorded_files.h"
 #include "shell/korvanex.h"
 #include "shell/start_up.h"
 #include "state/game_state.h"
+#include "state/settings_files.h"
 
 namespace {
 
@@ -97,6 +102,22 @@ std::array<std::uint64_t, 16> group_digests() {
     return digests;
 }
 
+// The most the game reads of a state file: a speed file's dashes up to the highest speed, the
+// settings' bytes, the saved game's wave code; of any other, all of it.
+std::uint64_t most_read_of(const std::string& state_file) {
+    if (state_file == "speed.spa") return highest_speed;
+    if (state_file == "korvanex.snd") return settings_file_length;
+    if (state_file == "korvanex.sav") return saved_game_length;
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+std::vector<platform::StateFileReading> state_file_readings() {
+    std::vector<platform::StateFileReading> readings;
+    for (const std::string& name : state_file_names())
+        readings.push_back({name, most_read_of(name)});
+    return readings;
+}
+
 }  // namespace
 
 platform::Sketched game_state_reading() {
@@ -123,7 +144,7 @@ platform::Recording recording_start(platform::RecordedMachine machine, std::int6
     recording.build = KORVANEX_BUILD;
     recording.machine = machine;
     recording.calendar_start = calendar_start;
-    recording.state_files = platform::read_state_files(current_directory, state_file_names());
+    recording.state_files = platform::read_state_files(current_directory, state_file_readings());
     recording.data_files =
         platform::digest_data_files(current_directory, data_directory, state_file_names());
     return recording;

@@ -4,6 +4,12 @@
 // Settings, four bytes: aani + 5, hardnes + 1, mika_musa, pelilapaisty + 1 (25 once the game
 // has been won). The saved game, one byte: the wave code. Both are written whole or not at all.
 
+#include <cstdint>
+
+// The most bytes the game reads of each file.
+inline constexpr std::uint64_t settings_file_length = 4;
+inline constexpr std::uint64_t saved_game_length = 1;
+
 // Reads the settings into aani, hardnes, mika_musa and pelilapaisty (start-up then loads the
 // chosen tune). A missing file gives sounds on, Novice pilot, the tune BATTLE and no
 // bonus; a short one gives those for the bytes it lacks.

@@ -1,15 +1,92 @@
 // The recording reader: any bytes are a recording or refused with a RecordingError, and a
 // recording it accepts, written again, reads back as the same recording in the same bytes.
+// What it accepts and a machine could reach is replayed, for so many poll points: whatever the
+// recording holds, the replay ends by itself, with an outcome and, out of step, a message.
 //
 // The input is tried as it is, and sealed: taken as a recording's body and given the check
 // digest a recording ends with (eight bytes, low first: the body's digest exclusive-or "KXR"),
 // so that the fuzzer reaches past the digest into the body.
 
+#include <functional>
+#include <optional>
+
+#include "app/recorded_game.h"
 #include "fuzz_support.h"
 #include "platform/recording/digest.h"
+#include "platform/recording/recorded_files.h"
 #include "platform/recording/recording.h"
+#include "platform/recording/recording_limits.h"
+#include "platform/recording/replayer.h"
+#include "state/game_state.h"
 
 namespace {
+
+// Enough for the menu and a few frames of play; a replay stops there.
+constexpr std::uint64_t point_budget = 20'000;
+constexpr std::int64_t time_budget = 120'000'000'000;  // nanoseconds of the virtual clock
+
+// The replayer, stopped once the budget of poll points is spent.
+class Budgeted : public platform::RunTap {
+  public:
+    explicit Budgeted(platform::RunTap& replayer) : replayer_(replayer) {}
+
+    std::int64_t before_point(platform::Machine& machine, platform::PointKind kind,
+                              std::int64_t nanoseconds) override {
+        if (++points_ > point_budget) throw platform::ProgramStopped{};
+        return replayer_.before_point(machine, kind, nanoseconds);
+    }
+    void after_point(platform::Machine& machine, platform::PointKind kind) override {
+        replayer_.after_point(machine, kind);
+    }
+    void key_delivered(platform::Machine& machine, std::uint8_t byte) override {
+        replayer_.key_delivered(machine, byte);
+    }
+    std::int64_t clock_read(std::int64_t seconds) override { return replayer_.clock_read(seconds); }
+    void waiting_for_key(platform::Machine& machine) override {
+        replayer_.waiting_for_key(machine);
+    }
+    bool knows_the_next_key() const override { return replayer_.knows_the_next_key(); }
+    std::uint64_t points_to_pass_over() const override {
+        const std::uint64_t left = points_ < point_budget ? point_budget - points_ : 0;
+        return std::min(left, replayer_.points_to_pass_over());
+    }
+    void passed_over(std::uint64_t points) override {
+        points_ += points;
+        replayer_.passed_over(points);
+    }
+    void ended(platform::Machine& machine, std::optional<int> status) override {
+        replayer_.ended(machine, status);
+    }
+
+  private:
+    platform::RunTap& replayer_;
+    std::uint64_t points_ = 0;
+};
+
+void replay(platform::Recording recording) {
+    std::function<void()> program;
+    std::optional<platform::ReplayDirectory> directory;
+    try {
+        platform::check_reachable(recording);
+        program = recorded_program(recording);
+        directory.emplace(recording.state_files);
+    } catch (const platform::RecordingError&) {
+        return;
+    }
+    platform::VirtualSetup setup = fuzz::scratch_setup();
+    setup.machine.current_directory = directory->path();
+    setup.clock_start = recording.calendar_start;
+    setup.until = time_budget;
+    platform::Replayer replayer(std::move(recording), game_state_digest);
+    Budgeted budgeted(replayer);
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&budgeted);
+    game = GameState{};
+    const fuzz::QuietErrors quiet;
+    machine.run(program);
+    FUZZ_CHECK((replayer.outcome() == platform::Replayer::Outcome::out_of_step) ==
+               !replayer.message().empty());
+}
 
 void check(std::span<const std::uint8_t> bytes) {
     platform::Recording recording;
@@ -22,6 +99,7 @@ void check(std::span<const std::uint8_t> bytes) {
     const platform::Recording again = platform::decode_recording(written);
     FUZZ_CHECK(again == recording);
     FUZZ_CHECK(platform::encode_recording(again) == written);
+    replay(std::move(recording));
 }
 
 }  // namespace

@@ -64,20 +64,25 @@ Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, cons
     setup.machine.data_directory = data;
     setup.machine.current_directory = "/nonexistent";  // no player files: nothing is written
     setup.clock_start = seed;  // the wave's random numbers are seeded from the clock
-    platform::Recording beginning = recording_start(platform::RecordedMachine::virtual_machine,
-                                                    seed, setup.machine.current_directory, data);
-    beginning.program = one_wave_program(code, difficulty, speed);
-    platform::Recorder recorder(std::move(beginning), game_state_digests());
+    // Only a recorded wave reads the data files for the recording's digests.
+    std::optional<platform::Recorder> recorder;
+    if (!recordings.empty()) {
+        platform::Recording beginning =
+            recording_start(platform::RecordedMachine::virtual_machine, seed,
+                            setup.machine.current_directory, data);
+        beginning.program = one_wave_program(code, difficulty, speed);
+        recorder.emplace(std::move(beginning), game_state_digests());
+    }
     PlaytestMachine machine(std::move(setup));
     machine.watch = watch;
-    if (!recordings.empty()) machine.attach_tap(&recorder);
+    if (recorder) machine.attach_tap(&*recorder);
     game = GameState{};
     Outcome outcome;
     machine.run([&] { play_one_wave(code, difficulty, speed); });
-    if (!recordings.empty()) {
+    if (recorder) {
         const std::string file =
             recordings + "/wave-" + std::to_string(code) + "-seed-" + std::to_string(seed) + ".kxr";
-        if (!platform::save_recording(file, recorder.recording()))
+        if (!platform::save_recording(file, recorder->recording()))
             std::cerr << "playtest: cannot write " << file << "\n";
     }
     const std::int8_t start = starting_armor(difficulty, code);

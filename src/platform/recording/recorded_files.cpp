@@ -1,11 +1,15 @@
 #include "platform/recording/recorded_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <map>
+#include <span>
 
 #include "platform/recording/digest.h"
 
@@ -13,12 +17,78 @@ namespace platform {
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> read_if_there(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+constexpr std::size_t block_size = 64 * 1024;  // as the game's own files are read
+constexpr std::uint8_t carriage_return = 13, end_of_file_mark = 26;
+
+// A descriptor of the regular file at `path`, or -1. Not blocking, so that a pipe of that
+// name cannot stall the run: the game refuses it too.
+int open_regular_file(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Hands `take` the file's bytes a block at a time until it returns false or the file ends;
+// false when the file is not there or cannot be read.
+bool read_in_blocks(const std::filesystem::path& path,
+                    const std::function<bool(std::span<const std::uint8_t>)>& take) {
+    const int descriptor = open_regular_file(path);
+    if (descriptor < 0) return false;
+    std::vector<std::uint8_t> block(block_size);
+    bool read = true;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) read = false;
+        if (got <= 0 || !take({block.data(), static_cast<std::size_t>(got)})) break;
+    }
+    ::close(descriptor);
+    return read;
+}
+
+// The beginning of a file that the game's reading in text mode takes to give `most_read`
+// bytes of data, an end-of-file mark included: what lies past it the game never sees.
+std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(const std::filesystem::path& path,
+                                                                 std::uint64_t most_read) {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t data = 0;
+    bool dropped_carriage_return = false;
+    const bool read = read_in_blocks(path, [&](std::span<const std::uint8_t> block) {
+        std::size_t taken = 0;
+        bool more = data < most_read;
+        while (more && taken < block.size()) {
+            const std::uint8_t byte = block[taken++];
+            if (byte == end_of_file_mark) {
+                more = false;
+            } else if (byte == carriage_return && !dropped_carriage_return) {
+                dropped_carriage_return = true;
+            } else {
+                dropped_carriage_return = false;
+                more = ++data < most_read;
+            }
+        }
+        bytes.insert(bytes.end(), block.begin(),
+                     block.begin() + static_cast<std::ptrdiff_t>(taken));
+        return more;
+    });
+    if (!read) return std::nullopt;
+    return bytes;
+}
+
+// The digest of the whole file, read a block at a time.
+std::optional<std::uint64_t> digest_if_there(const std::filesystem::path& path) {
+    Digest digest;
+    if (!read_in_blocks(path, [&](std::span<const std::uint8_t> block) {
+            digest.add(block);
+            return true;
+        }))
+        return std::nullopt;
+    return digest.value();
 }
 
 // A name that stays inside the directory it is joined to.
@@ -30,10 +100,11 @@ bool plain_name(const std::string& name) {
 }  // namespace
 
 std::vector<RecordedFile> read_state_files(const std::filesystem::path& directory,
-                                           const std::vector<std::string>& names) {
+                                           const std::vector<StateFileReading>& readings) {
     std::vector<RecordedFile> files;
-    for (const std::string& name : names)
-        files.push_back({name, read_if_there(directory / name)});
+    for (const StateFileReading& reading : readings)
+        files.push_back(
+            {reading.name, read_as_far_as_the_game(directory / reading.name, reading.most_read)});
     return files;
 }
 
@@ -48,9 +119,9 @@ std::vector<DataFileDigest> digest_data_files(const std::filesystem::path& curre
         if (!entry.is_regular_file(error) ||
             std::find(excluded.begin(), excluded.end(), name) != excluded.end())
             continue;
-        auto bytes = read_if_there(current_directory / name);
-        if (!bytes) bytes = read_if_there(entry.path());
-        if (bytes) digests.push_back({name, digest_of(*bytes)});
+        auto digest = digest_if_there(current_directory / name);
+        if (!digest) digest = digest_if_there(entry.path());
+        if (digest) digests.push_back({name, *digest});
     }
     std::sort(digests.begin(), digests.end(),
               [](const DataFileDigest& a, const DataFileDigest& b) { return a.name < b.name; });

@@ -10,12 +10,22 @@
 
 namespace platform {
 
-// The named files of a directory as they are now (an absent file recorded as absent).
+// A state file, and the most bytes of data the game reads of it (as its reading in text mode
+// gives them: carriage returns dropped, nothing past an end-of-file mark).
+struct StateFileReading {
+    std::string name;
+    std::uint64_t most_read = 0;
+};
+
+// The named files of a directory as they are now, as far as the game reads them: a replay
+// finds all it would read, and a file of any length costs the recording no more than that (an
+// absent file recorded as absent). Read a block at a time, as the game reads.
 std::vector<RecordedFile> read_state_files(const std::filesystem::path& directory,
-                                           const std::vector<std::string>& names);
+                                           const std::vector<StateFileReading>& readings);
 
 // Every regular file of the data directory but the named ones, each digested as the program
-// would find it: in the current directory first.
+// would find it: in the current directory first. Read a block at a time, so that a file of any
+// size costs a block of memory.
 std::vector<DataFileDigest> digest_data_files(const std::filesystem::path& current_directory,
                                               const std::filesystem::path& data_directory,
                                               const std::vector<std::string>& excluded);

@@ -114,11 +114,14 @@ std::vector<std::uint8_t> encode_recording(const Recording& recording);
 // Throws RecordingError for anything that is not a whole recording of a version this program
 // reads.
 Recording decode_recording(std::span<const std::uint8_t> bytes);
+// Whether the bytes begin as a recording's file does, of whatever version.
+bool looks_like_a_recording(std::span<const std::uint8_t> beginning);
 
 // Written beside its place and renamed over it, so that a reader never sees half a file.
 // False when it could not be written.
 bool save_recording(const std::filesystem::path& path, const Recording& recording);
-// Throws RecordingError, its message starting with the file's name.
+// Throws RecordingError, its message starting with the file's name, also for a recording no
+// run could have made (check_reachable).
 Recording load_recording(const std::filesystem::path& path);
 
 }  // namespace platform

@@ -225,10 +225,13 @@ std::vector<std::uint8_t> encode_recording(const Recording& recording) {
     return std::move(out.bytes());
 }
 
+bool looks_like_a_recording(std::span<const std::uint8_t> beginning) {
+    return beginning.size() >= magic.size() + 2 &&
+           std::memcmp(beginning.data(), magic.data(), magic.size()) == 0;
+}
+
 Recording decode_recording(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < magic.size() + 2 ||
-        std::memcmp(bytes.data(), magic.data(), magic.size()) != 0)
-        throw RecordingError("not a KORVANEX recording");
+    if (!looks_like_a_recording(bytes)) throw RecordingError("not a KORVANEX recording");
     const unsigned version = bytes[magic.size()] | (bytes[magic.size() + 1] << 8);
     if (version != Recording::format_version)
         throw RecordingError("a recording of format version " + std::to_string(version) +
