@@ -8,7 +8,7 @@ import {after, before, test} from 'node:test';
 import * as game from './game-page.mjs';
 import {filesInStorage, onNewProfile, storedEntries, storedFile, waitForKeyWait, waitForPicture,
         waitForStored} from './game-page.mjs';
-import {quickTap, tapInPlay} from './key-log.mjs';
+import {quickTap} from './key-log.mjs';
 
 // A player's tap, a tenth of a second: the speed screen, which waits its speed between its looks
 // at ENTER, sees it.
@@ -48,6 +48,13 @@ async function waitForMoreFrames(page, frames) {
                              {timeout: 30000}, seen + frames);
 }
 
+// Holds a key in play for a fifth of a second, over a few frames' ends, so that a frame sees it.
+async function holdInPlay(page, key) {
+  await page.keyboard.down(key);
+  await game.sleep(200);
+  await page.keyboard.up(key);
+}
+
 // Taps each key once the game waits for one (a screen that spins sees the shortest tap).
 async function tapWhereTheGameWaits(page, keys) {
   for (const key of keys) {
@@ -73,7 +80,7 @@ test('two tabs of the game: what one stored, the other neither loses nor misses'
          await tap(saver.page, 'Enter');
          await tapWhereTheGameWaits(saver.page, ['Enter', 'Space']);
          await waitForMoreFrames(saver.page, 25);
-         await tapInPlay(saver.page, 'F2');
+         await holdInPlay(saver.page, 'F2');
          await tapWhereTheGameWaits(saver.page, ['KeyY']);
          await saver.page.waitForFunction(() => {
            try {
