@@ -570,13 +570,13 @@ function assertFourByThree({canvas: [width, height], place: [x, y, w, h]}, what)
 
 test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept at 4:3',
      {timeout: 60000}, async () => {
-       const expected = simulate(['1 down ENTER', '1.001 up ENTER'], {until: 30, shotAt: 29});
+       const expected = simulate(['1 down ENTER', '1.1 up ENTER'], {until: 30, shotAt: 29});
        await onNewProfile(async launch => {
          const browser = await launch();
          const {page, problems} = await game.openGame(browser, server, `record&clock=${clock}`);
          await game.waitForPicture(page);
          await game.sleep(300);
-         await quickTap(page, 'Enter');
+         await game.tap(page, 'Enter');  // the speed screen, which waits between its looks
          await game.waitForKeyWait(page);  // the logo
          const windowed = await layout(page);
          assert.equal(windowed.fullscreen, null, 'fullscreen at the start');

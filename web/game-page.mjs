@@ -181,15 +181,20 @@ export const pageKeys = {ENTER: 'Enter', CTRL: 'ControlLeft', SPACE: 'Space', DO
 // From the start to the main menu: the speed screen, the logo screen; then the intro.
 export const toMenu = ['ENTER', 'ENTER'];
 
-// The first key on the speed screen, each of the others once the game waits for a key: pressed
-// and let go at once (a screen that spins reads it between its two bytes, which reach the game
-// sixteen reads of the key table apart). A key held for a while would be read again by a busy
-// page's menu, which moves on a key held across its pause.
+// The first key on the speed screen, which waits its speed between its looks at the keys: a
+// player's tap of a tenth of a second, let go long before the logo looks. Each of the others
+// once the game waits for a key: pressed and let go at once (a screen that spins reads it between
+// its two bytes, which reach the game sixteen reads of the key table apart); a key held for a
+// while would be read again by a busy page's menu, which moves on a key held across its pause.
 export async function typeWhereTheGameWaits(page, keys) {
   await waitForPicture(page);
   await sleep(300);
   for (const [i, key] of keys.entries()) {
-    if (i > 0) await waitForKeyWait(page);
+    if (i === 0) {
+      await tap(page, pageKeys[key]);
+      continue;
+    }
+    await waitForKeyWait(page);
     await Promise.all([page.keyboard.down(pageKeys[key]), page.keyboard.up(pageKeys[key])]);
   }
 }
