@@ -105,23 +105,6 @@ export async function launchBrowser(profile) {
   });
 }
 
-// Runs `use(launch)` on a new profile: `launch()` starts a browser on it. Every browser started
-// is closed at the end, whatever happens, and the profile removed.
-export async function onNewProfile(use) {
-  const profile = newProfile();
-  const browsers = [];
-  try {
-    await use(async () => {
-      const browser = await launchBrowser(profile);
-      browsers.push(browser);
-      return browser;
-    });
-  } finally {
-    for (const browser of browsers) await browser.close().catch(() => {});
-    removeProfile(profile);
-  }
-}
-
 // Opens the game; `query` such as "record&clock=1000000000", in a page of the given size (or
 // the browser's), `beforeLoad(page)` awaited first. The page's problems are
 // collected in `problems`: errors, failed requests and requests beyond the page's files.
