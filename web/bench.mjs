@@ -6,7 +6,7 @@
 // simulator's, and how long a change of the speaker waits before it sounds; then the same play
 // at several device pixel ratios, the canvas sized as the page sizes it and as large as its box
 // in real pixels (`--ratios=1,2,3`, the default; `--ratios-only` measures only those, on a
-// window of `--size=1024x800` CSS pixels). picture-bench.mjs compares ways of showing the picture.
+// window of `--size=1024x800` CSS pixels; `--sound-only` only the bare pages of sound). picture-bench.mjs compares ways of showing the picture.
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -23,6 +23,7 @@ const option = name => {
 const ratios = (option('ratios') || '1,2,3').split(',').map(Number).filter(r => r > 0);
 const [cssWidth, cssHeight] = (option('size') || '1024x800').split('x').map(Number);
 const ratiosOnly = option('ratios-only') !== undefined;
+const soundOnly = option('sound-only') !== undefined;
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const round = (value, digits = 1) => Number(value.toFixed(digits));
@@ -55,9 +56,9 @@ const referencePages = {
     }, 40);
   </script></body></html>`,
 };
-const soundPage = latencyHint => `<!doctype html><html><head><link rel="icon" href="data:,">
+const soundPage = options => `<!doctype html><html><head><link rel="icon" href="data:,">
   </head><body><script>
-    const audio = new AudioContext({sampleRate: 48000, latencyHint: ${latencyHint}});
+    const audio = new AudioContext({sampleRate: 48000, ${options}});
     addEventListener('mousedown', () => audio.resume());
     const source = 'registerProcessor("silence", class extends AudioWorkletProcessor {' +
                    ' process() { return true; } });';
@@ -66,8 +67,21 @@ const soundPage = latencyHint => `<!doctype html><html><head><link rel="icon" hr
                                                             outputChannelCount: [1]})
                         .connect(audio.destination));
   </script></body></html>`;
-referencePages.sound = soundPage(`'interactive'`);
-referencePages['sound on the shortest buffers'] = soundPage(0);
+// The sound's own share: the device's buffers as the browser chooses them for each latency
+// asked, and the worklet's render quanta larger than the usual 128 samples where the browser
+// takes a size; and a device that rests, as the page's does after two seconds of silence.
+const soundPages = {
+  'sound': `latencyHint: 'interactive'`,
+  'sound on the shortest buffers': 'latencyHint: 0',
+  'sound on buffers for playback': `latencyHint: 'playback'`,
+  'sound on buffers of 20 ms, as the game asks': 'latencyHint: 0.02',
+  'sound in quanta of 512 samples': `latencyHint: 'interactive', renderSizeHint: 512`,
+  'sound in quanta of 1024 samples': `latencyHint: 'interactive', renderSizeHint: 1024`,
+  'sound in quanta of the device\'s buffer': `latencyHint: 'interactive', renderSizeHint: 'hardware'`,
+};
+for (const [which, options] of Object.entries(soundPages)) referencePages[which] = soundPage(options);
+referencePages['sound resting'] = soundPage(`latencyHint: 'interactive'`).replace(
+    'audio.resume());', 'audio.resume().then(() => setTimeout(() => audio.suspend(), 300)));');
 
 async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
@@ -84,9 +98,13 @@ async function referenceProcessorUse(browser, which) {
     const [soundBefore, before] = await clock();
     const use = parts(await processorUse(browser.process().pid, 5000));
     const [soundAfter, after] = await clock();
+    const quantum = await page.evaluate(
+        () => typeof audio === 'undefined' ? '' : `; ${audio.state}, base latency ${
+            (audio.baseLatency * 1000).toFixed(1)} ms, quanta of ${audio.renderQuantumSize || 128}`);
     await page.close();
     return soundAfter ? `${use}; the device's clock at ${
-                            round((soundAfter - soundBefore) / (after - before) * 100)} %` : use;
+                            round((soundAfter - soundBefore) / (after - before) * 100)} %${quantum}` :
+                        use + quantum;
   } finally {
     reference.stop();
     rmSync(directory, {recursive: true, force: true});
@@ -162,14 +180,22 @@ const server = await game.startServer();
 const profile = game.newProfile();
 const browser = await game.launchBrowser(profile);
 try {
-  if (!ratiosOnly) await everything();
-  await ratioTable(browser, server);
+  if (soundOnly) await soundReferences();
+  else if (!ratiosOnly) await everything();
+  if (!soundOnly) await ratioTable(browser, server);
 } finally {
   await browser.close();
   server.stop();
   game.removeProfile(profile);
 }
 for (const [what, value] of Object.entries(figures)) console.log(`${what}: ${value}`);
+
+async function soundReferences() {
+  for (const sound of [...Object.keys(soundPages), 'sound resting']) {
+    figures[`the same for a bare page of ${sound}, playing silence through an audio worklet`] =
+        await referenceProcessorUse(browser, sound);
+  }
+}
 
 async function everything() {
   const loads = [];
@@ -237,10 +263,7 @@ async function everything() {
 
   figures['the same for a bare page painting its whole canvas 25 times a second'] =
       await referenceProcessorUse(browser, 'painting');
-  for (const sound of ['sound', 'sound on the shortest buffers']) {
-    figures[`the same for a bare page of ${sound}, playing silence through an audio worklet`] =
-        await referenceProcessorUse(browser, sound);
-  }
+  await soundReferences();
 
   const detection = await game.openGame(browser, server, `clock=${clock}`);
   const {pressed, found} = await game.detectSpeed(detection.page);

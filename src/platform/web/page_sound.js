@@ -172,10 +172,13 @@ Module.korvanexSound = record => {
     if (audio || sound.kind === 'none') return false;
     const Context = window.AudioContext || window.webkitAudioContext;
     try {
-      // Not the device's shortest buffers, which would take 20 ms off the latency: a device
-      // without a sound card (a headless browser's) then loses a few per cent of its time, and
-      // the game, which keeps pace with the device, would lose them too.
-      if (Context) audio = new Context({sampleRate, latencyHint: 'interactive'});
+      // Buffers of 20 ms: the device wakes half as often as on the browser's usual 10 ms, which
+      // halves what the sound costs (four points of a core less without a graphics card), for
+      // ten milliseconds more latency. Not the device's shortest buffers: a device without a
+      // sound card (a headless browser's) then loses a few per cent of its time, and the game,
+      // which keeps pace with the device, would lose them too. Larger render quanta on the
+      // usual buffers save nothing.
+      if (Context) audio = new Context({sampleRate, latencyHint: 0.02});
     } catch (error) {
       console.warn('korvanex: no sound: ' + error);
     }
