@@ -6,7 +6,8 @@
 // simulator's, and how long a change of the speaker waits before it sounds; then the same play
 // at several device pixel ratios, the canvas sized as the page sizes it and as large as its box
 // in real pixels (`--ratios=1,2,3`, the default; `--ratios-only` measures only those, on a
-// window of `--size=1024x800` CSS pixels; `--sound-only` only the bare pages of sound). picture-bench.mjs compares ways of showing the picture.
+// window of `--size=1024x800` CSS pixels; `--sound-only` only the bare pages of sound).
+// picture-bench.mjs compares ways of showing the picture.
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -77,9 +78,11 @@ const soundPages = {
   'sound on buffers of 20 ms, as the game asks': 'latencyHint: 0.02',
   'sound in quanta of 512 samples': `latencyHint: 'interactive', renderSizeHint: 512`,
   'sound in quanta of 1024 samples': `latencyHint: 'interactive', renderSizeHint: 1024`,
-  'sound in quanta of the device\'s buffer': `latencyHint: 'interactive', renderSizeHint: 'hardware'`,
+  'sound in quanta of the device\'s buffer':
+      `latencyHint: 'interactive', renderSizeHint: 'hardware'`,
 };
-for (const [which, options] of Object.entries(soundPages)) referencePages[which] = soundPage(options);
+for (const [which, options] of Object.entries(soundPages))
+  referencePages[which] = soundPage(options);
 referencePages['sound resting'] = soundPage(`latencyHint: 'interactive'`).replace(
     'audio.resume());', 'audio.resume().then(() => setTimeout(() => audio.suspend(), 300)));');
 
@@ -98,13 +101,13 @@ async function referenceProcessorUse(browser, which) {
     const [soundBefore, before] = await clock();
     const use = parts(await processorUse(browser.process().pid, 5000));
     const [soundAfter, after] = await clock();
-    const quantum = await page.evaluate(
-        () => typeof audio === 'undefined' ? '' : `; ${audio.state}, base latency ${
-            (audio.baseLatency * 1000).toFixed(1)} ms, quanta of ${audio.renderQuantumSize || 128}`);
+    const quantum = await page.evaluate(() => typeof audio === 'undefined' ? '' :
+        `; ${audio.state}, base latency ${(audio.baseLatency * 1000).toFixed(1)} ms, ` +
+        `quanta of ${audio.renderQuantumSize || 128}`);
     await page.close();
-    return soundAfter ? `${use}; the device's clock at ${
-                            round((soundAfter - soundBefore) / (after - before) * 100)} %${quantum}` :
-                        use + quantum;
+    if (!soundAfter) return use + quantum;
+    const pace = round((soundAfter - soundBefore) / (after - before) * 100);
+    return `${use}; the device's clock at ${pace} %${quantum}`;
   } finally {
     reference.stop();
     rmSync(directory, {recursive: true, force: true});

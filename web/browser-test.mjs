@@ -672,8 +672,10 @@ test('on sharp screens the canvas stays about as large as its box in CSS pixels,
              clip: seen.box, type: 'png', captureBeyondViewport: false})));
            const across = shot.width / width, down = shot.height / height;
            // The canvas pixels that the real pixel [d, d + 1) lies on, at `scale` of them to one.
-           const under = (d, scale, size) =>
-               [Math.floor(d / scale + 0.01), Math.min(size - 1, Math.floor((d + 1) / scale - 0.01))];
+           const under = (d, scale, size) => {
+             const first = Math.floor(d / scale + 0.01);
+             return [first, Math.min(size - 1, Math.floor((d + 1) / scale - 0.01))];
+           };
            const blends = [];
            for (let dy = 0; dy < shot.height && blends.length < 5; ++dy) {
              const [top, bottom] = under(dy, down, height);
@@ -681,7 +683,8 @@ test('on sharp screens the canvas stays about as large as its box in CSS pixels,
                const [left, right] = under(dx, across, width);
                const colour = shot.rgba.subarray((dy * shot.width + dx) * 4,
                                                  (dy * shot.width + dx) * 4 + 3);
-               const shows = (cx, cy) => colour.every((v, c) => v === seen.data[(cy * width + cx) * 4 + c]);
+               const shows = (cx, cy) =>
+                   colour.every((v, c) => v === seen.data[(cy * width + cx) * 4 + c]);
                if (!shows(left, top) && !shows(right, top) && !shows(left, bottom) &&
                    !shows(right, bottom))
                  blends.push(`(${dx},${dy}) ${[...colour]}`);

@@ -127,8 +127,9 @@ Module.korvanex = (() => {
   // On a sharp screen the canvas is not as large as its box in real pixels, which would cost
   // four times the work at two real pixels to a CSS pixel and nine at three: it has at most
   // 1.15 pixels to a CSS pixel across, and the browser enlarges it by a whole multiple, pixel
-  // for pixel (page.css), which keeps the picture crisp at about the cost of a plain screen. The picture is shown when the game gives the thread to
-  // the page (a frame's delay, a waiting screen, a short yield), not in an animation frame: the
+  // for pixel (page.css), which keeps the picture crisp at about the cost of a plain screen.
+  // The picture is shown when the game gives the thread to the page (a frame's delay, a
+  // waiting screen, a short yield), not in an animation frame: the
   // browser then draws the canvas without a frame of the page's own (three points of a core less
   // in play without a graphics card), and a hidden page draws nothing.
   let canvas = null;
