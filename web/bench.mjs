@@ -75,7 +75,7 @@ const soundPages = {
   'sound': `latencyHint: 'interactive'`,
   'sound on the shortest buffers': 'latencyHint: 0',
   'sound on buffers for playback': `latencyHint: 'playback'`,
-  'sound on buffers of 20 ms, as the game asks': 'latencyHint: 0.02',
+  'sound on buffers of 20 ms': 'latencyHint: 0.02',
   'sound in quanta of 512 samples': `latencyHint: 'interactive', renderSizeHint: 512`,
   'sound in quanta of 1024 samples': `latencyHint: 'interactive', renderSizeHint: 1024`,
   'sound in quanta of the device\'s buffer':

@@ -172,13 +172,13 @@ Module.korvanexSound = record => {
     if (audio || sound.kind === 'none') return false;
     const Context = window.AudioContext || window.webkitAudioContext;
     try {
-      // Buffers of 20 ms: the device wakes half as often as on the browser's usual 10 ms, which
-      // halves what the sound costs (four points of a core less without a graphics card), for
-      // ten milliseconds more latency. Not the device's shortest buffers: a device without a
-      // sound card (a headless browser's) then loses a few per cent of its time, and the game,
-      // which keeps pace with the device, would lose them too. Larger render quanta on the
-      // usual buffers save nothing.
-      if (Context) audio = new Context({sampleRate, latencyHint: 0.02});
+      // The browser's usual 10 ms buffers. Not the device's shortest, which would take 20 ms off
+      // the latency: a device without a sound card (a headless browser's) then loses a few per
+      // cent of its time, and the game, which keeps pace with the device, would lose them too.
+      // Nor 20 ms buffers, which halve the sound's share of the processor but double the
+      // latency (88 ms from a change to its sound, against 45). Larger render quanta on the
+      // usual buffers save nothing: the device's wake-ups cost, not the worklet's calls.
+      if (Context) audio = new Context({sampleRate, latencyHint: 'interactive'});
     } catch (error) {
       console.warn('korvanex: no sound: ' + error);
     }
