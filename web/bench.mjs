@@ -3,16 +3,28 @@
 // frames of play, the processor time of the browser in play (by part, with the picture's share
 // of the page's thread, and beside the same play with the picture never put on the canvas and
 // bare pages that show what drawing and sound cost at least), the speed detection against the
-// simulator's, and how long a change of the speaker waits before it sounds. picture-bench.mjs
-// compares ways of showing the picture.
+// simulator's, and how long a change of the speaker waits before it sounds; then the same play
+// at several device pixel ratios, the canvas sized as the page sizes it and as large as its box
+// in real pixels (`--ratios=1,2,3`, the default; `--ratios-only` measures only those, on a
+// window of `--size=1024x800` CSS pixels; `--sound-only` only the bare pages of sound).
+// picture-bench.mjs compares ways of showing the picture.
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
 import * as game from './game-page.mjs';
-import {parts, processorUse} from './processor-use.mjs';
+import {medianUse, parts, processorUse} from './processor-use.mjs';
 import {clock, simulatedSpeed} from './simulator.mjs';
+
+const option = name => {
+  const given = process.argv.find(arg => arg === `--${name}` || arg.startsWith(`--${name}=`));
+  return given === undefined ? undefined : given.slice(name.length + 3);
+};
+const ratios = (option('ratios') || '1,2,3').split(',').map(Number).filter(r => r > 0);
+const [cssWidth, cssHeight] = (option('size') || '1024x800').split('x').map(Number);
+const ratiosOnly = option('ratios-only') !== undefined;
+const soundOnly = option('sound-only') !== undefined;
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const round = (value, digits = 1) => Number(value.toFixed(digits));
@@ -45,9 +57,9 @@ const referencePages = {
     }, 40);
   </script></body></html>`,
 };
-const soundPage = latencyHint => `<!doctype html><html><head><link rel="icon" href="data:,">
+const soundPage = options => `<!doctype html><html><head><link rel="icon" href="data:,">
   </head><body><script>
-    const audio = new AudioContext({sampleRate: 48000, latencyHint: ${latencyHint}});
+    const audio = new AudioContext({sampleRate: 48000, ${options}});
     addEventListener('mousedown', () => audio.resume());
     const source = 'registerProcessor("silence", class extends AudioWorkletProcessor {' +
                    ' process() { return true; } });';
@@ -56,8 +68,23 @@ const soundPage = latencyHint => `<!doctype html><html><head><link rel="icon" hr
                                                             outputChannelCount: [1]})
                         .connect(audio.destination));
   </script></body></html>`;
-referencePages.sound = soundPage(`'interactive'`);
-referencePages['sound on the shortest buffers'] = soundPage(0);
+// The sound's own share: the device's buffers as the browser chooses them for each latency
+// asked, and the worklet's render quanta larger than the usual 128 samples where the browser
+// takes a size; and a device that rests, as the page's does after two seconds of silence.
+const soundPages = {
+  'sound': `latencyHint: 'interactive'`,
+  'sound on the shortest buffers': 'latencyHint: 0',
+  'sound on buffers for playback': `latencyHint: 'playback'`,
+  'sound on buffers of 20 ms': 'latencyHint: 0.02',
+  'sound in quanta of 512 samples': `latencyHint: 'interactive', renderSizeHint: 512`,
+  'sound in quanta of 1024 samples': `latencyHint: 'interactive', renderSizeHint: 1024`,
+  'sound in quanta of the device\'s buffer':
+      `latencyHint: 'interactive', renderSizeHint: 'hardware'`,
+};
+for (const [which, options] of Object.entries(soundPages))
+  referencePages[which] = soundPage(options);
+referencePages['sound resting'] = soundPage(`latencyHint: 'interactive'`).replace(
+    'audio.resume());', 'audio.resume().then(() => setTimeout(() => audio.suspend(), 300)));');
 
 async function referenceProcessorUse(browser, which) {
   const directory = mkdtempSync(join(tmpdir(), 'korvanex-reference-'));
@@ -74,12 +101,81 @@ async function referenceProcessorUse(browser, which) {
     const [soundBefore, before] = await clock();
     const use = parts(await processorUse(browser.process().pid, 5000));
     const [soundAfter, after] = await clock();
+    const quantum = await page.evaluate(() => typeof audio === 'undefined' ? '' :
+        `; ${audio.state}, base latency ${(audio.baseLatency * 1000).toFixed(1)} ms, ` +
+        `quanta of ${audio.renderQuantumSize || 128}`);
     await page.close();
-    return soundAfter ? `${use}; the device's clock at ${
-                            round((soundAfter - soundBefore) / (after - before) * 100)} %` : use;
+    if (!soundAfter) return use + quantum;
+    const pace = round((soundAfter - soundBefore) / (after - before) * 100);
+    return `${use}; the device's clock at ${pace} %${quantum}`;
   } finally {
     reference.stop();
     rmSync(directory, {recursive: true, force: true});
+  }
+}
+
+// The frames of play (ms) as the page recorded them: count, median, p99, longest.
+async function playFrames(page) {
+  const ends = await page.evaluate(() => Module.korvanex.frameEnds);
+  const run = game.longestRunOfFrames(ends, 40);
+  const sorted = run.slice(1).map((t, i) => t - run[i]).sort((a, b) => a - b);
+  return sorted.length ? [sorted.length, round(percentile(sorted, 0.5)),
+                          round(percentile(sorted, 0.99)), round(sorted[sorted.length - 1])] :
+                         'no frames';
+}
+
+// A wave played at `ratio` real pixels to a CSS pixel: the browser's processor use over its
+// middle, the canvas's size and the frames. `asLargeAsItsBox` gives the canvas a pixel for each
+// real pixel, as the page once did.
+async function playAtRatio(browser, server, ratio, asLargeAsItsBox) {
+  const viewport = {width: cssWidth, height: cssHeight, deviceScaleFactor: ratio};
+  const {page} = await game.openGame(browser, server, `record&clock=${clock}`, viewport);
+  try {
+    await game.waitForPicture(page);
+    if (asLargeAsItsBox) {
+      await page.evaluate(() => {
+        Module.korvanex.canvasScale = () => window.devicePixelRatio || 1;
+        dispatchEvent(new Event('resize'));
+      });
+    }
+    await game.typeWhereTheGameWaits(page, [...game.toMenu, 'SPACE']);
+    await game.sleep(2000);
+    const use = await processorUse(browser.process().pid, 8000);
+    const canvas = await page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      return `${screen.width}x${screen.height}`;
+    });
+    return {use, canvas, frames: await playFrames(page)};
+  } finally {
+    await page.close();
+  }
+}
+
+// Each ratio both ways, in turns, three times: the median of each, as the machine's load
+// scatters single figures.
+async function ratioTable(browser, server) {
+  const table = {};
+  for (let turn = 0; turn < 3; ++turn) {
+    for (const ratio of ratios) {
+      for (const asLargeAsItsBox of [false, true]) {
+        const key = `${ratio}:${asLargeAsItsBox}`;
+        (table[key] ||= []).push(await playAtRatio(browser, server, ratio, asLargeAsItsBox));
+      }
+    }
+  }
+  const atOne = medianUse(table[`${ratios[0]}:false`].map(run => run.use)).all;
+  for (const ratio of ratios) {
+    for (const asLargeAsItsBox of [false, true]) {
+      const runs = table[`${ratio}:${asLargeAsItsBox}`];
+      const use = medianUse(runs.map(run => run.use));
+      const median = runs.find(run => run.use === use);
+      figures[`in play at ${ratio} real pixels to a CSS pixel (${cssWidth}x${cssHeight} CSS), ` +
+              `the canvas ${asLargeAsItsBox ? 'as large as its box' : 'as the page sizes it'} (` +
+              `${median.canvas}): % of a core, median of 3 (all ${
+                  runs.map(run => run.use.all).join(', ')}); ${round(use.all / atOne, 2)} x ` +
+              `the page at ${ratios[0]}; frames: count, median, p99, longest (ms)`] =
+          `${parts(use)}; ${median.frames}`;
+    }
   }
 }
 
@@ -87,6 +183,24 @@ const server = await game.startServer();
 const profile = game.newProfile();
 const browser = await game.launchBrowser(profile);
 try {
+  if (soundOnly) await soundReferences();
+  else if (!ratiosOnly) await everything();
+  if (!soundOnly) await ratioTable(browser, server);
+} finally {
+  await browser.close();
+  server.stop();
+  game.removeProfile(profile);
+}
+for (const [what, value] of Object.entries(figures)) console.log(`${what}: ${value}`);
+
+async function soundReferences() {
+  for (const sound of [...Object.keys(soundPages), 'sound resting']) {
+    figures[`the same for a bare page of ${sound}, playing silence through an audio worklet`] =
+        await referenceProcessorUse(browser, sound);
+  }
+}
+
+async function everything() {
   const loads = [];
   for (let i = 0; i < 5; ++i) {
     const {page} = await game.openGame(browser, server);
@@ -152,17 +266,9 @@ try {
 
   figures['the same for a bare page painting its whole canvas 25 times a second'] =
       await referenceProcessorUse(browser, 'painting');
-  for (const sound of ['sound', 'sound on the shortest buffers']) {
-    figures[`the same for a bare page of ${sound}, playing silence through an audio worklet`] =
-        await referenceProcessorUse(browser, sound);
-  }
+  await soundReferences();
 
   const detection = await game.openGame(browser, server, `clock=${clock}`);
   const {pressed, found} = await game.detectSpeed(detection.page);
   figures['speed detection: page, simulator'] = [found, simulatedSpeed(pressed)];
-} finally {
-  await browser.close();
-  server.stop();
-  game.removeProfile(profile);
 }
-for (const [what, value] of Object.entries(figures)) console.log(`${what}: ${value}`);

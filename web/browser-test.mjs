@@ -8,6 +8,7 @@ import * as game from './game-page.mjs';
 import {filesInStorage, storedFile, waitForStored} from './game-page.mjs';
 import {keyScriptOf, lateKeys, logKeysAndFrames, quickTap, readKeysAndTones, readLog, tapInPlay,
         waitForFrames} from './key-log.mjs';
+import {readColourPng} from './png.mjs';
 import {clock, runSimulator, simulate, simulatedSpeed} from './simulator.mjs';
 import {touchScreen} from './touch.mjs';
 
@@ -542,13 +543,13 @@ test('the saved game comes back after a reload and in a new browser on the same 
        });
      });
 
-// The page's layout: the element in fullscreen, the game's box and the canvas in real pixels, and
-// the picture's place on the canvas.
+// The page's layout: the element in fullscreen, the game's box and the canvas in canvas pixels,
+// and the picture's place on the canvas.
 async function layout(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
-    const scale = window.devicePixelRatio || 1;
+    const scale = Module.korvanex.canvasScale();
     return {
       fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null,
       box: [Math.round(box.width * scale), Math.round(box.height * scale)],
@@ -603,7 +604,8 @@ test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept
              try {
                await page.waitForFunction((on, pictures) => {
                  const canvas = document.getElementById('screen');
-                 const box = canvas.getBoundingClientRect(), scale = window.devicePixelRatio || 1;
+                 const box = canvas.getBoundingClientRect();
+                 const scale = Module.korvanex.canvasScale();
                  return (document.fullscreenElement !== null) === on &&
                         canvas.width === Math.round(box.width * scale) &&
                         canvas.height === Math.round(box.height * scale) &&
@@ -629,6 +631,73 @@ test('Alt+Enter and F11 switch the page to fullscreen and back, the picture kept
            }
          }
          assertNoProblems(problems);
+       });
+     });
+
+// On a sharp screen the canvas keeps about a pixel for each CSS pixel and the browser enlarges it
+// by a whole multiple: the canvas holds the simulator's picture, and each of the real pixels shows
+// one of the canvas pixels it lies on, never a blend (a canvas enlarged smoothly would blur).
+test('on sharp screens the canvas stays about as large as its box in CSS pixels, shown crisp',
+     {timeout: 90000}, async () => {
+       const expected = simulate(['1 down ENTER', '1.001 up ENTER'], {until: 30, shotAt: 29});
+       await onNewProfile(async launch => {
+         const browser = await launch();
+         // Real pixels to a CSS pixel, and the whole enlargement the browser makes then.
+         for (const [ratio, enlargement] of [[2, 2], [3, 3], [2.625, 3], [1.5, 2]]) {
+           const what = `at ${ratio} real pixels to a CSS pixel`;
+           const viewport = {width: 1280, height: 1100, deviceScaleFactor: ratio};
+           const {page, problems} =
+               await game.openGame(browser, server, `clock=${clock}`, viewport);
+           await game.waitForPicture(page);
+           await game.sleep(300);
+           await game.tap(page, 'Enter');
+           await game.waitForKeyWait(page);  // the logo
+           const seen = await page.evaluate(() => {
+             const canvas = document.getElementById('screen');
+             const box = canvas.getBoundingClientRect();
+             const {data} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+             let bytes = '';
+             for (let i = 0; i < data.length; i += 0x8000)
+               bytes += String.fromCharCode(...data.subarray(i, i + 0x8000));
+             return {box: {x: box.x, y: box.y, width: box.width, height: box.height},
+                     canvas: [canvas.width, canvas.height], data: btoa(bytes)};
+           });
+           seen.data = Buffer.from(seen.data, 'base64');
+           const [width, height] = seen.canvas;
+           assert.ok(width <= seen.box.width * 1.15 + 1 && height <= seen.box.height * 1.15 + 1,
+                     `${what}: a canvas of ${seen.canvas} for a box of ${seen.box.width} x ` +
+                         `${seen.box.height} CSS pixels`);
+           assert.ok(Math.abs(seen.box.width * ratio / width - enlargement) < 0.01,
+                     `${what}: ${width} canvas pixels across for ${seen.box.width * ratio} real`);
+           const differing = await differingPixels(page, expected.shot);
+           assert.deepEqual(differing.slice(0, 5), [], `${what}: ${differing.length} pixels`);
+
+           const shot = readColourPng(Buffer.from(await page.screenshot({
+             clip: seen.box, type: 'png', captureBeyondViewport: false})));
+           const across = shot.width / width, down = shot.height / height;
+           // The canvas pixels that the real pixel [d, d + 1) lies on, at `scale` of them to one.
+           const under = (d, scale, size) => {
+             const first = Math.floor(d / scale + 0.01);
+             return [first, Math.min(size - 1, Math.floor((d + 1) / scale - 0.01))];
+           };
+           const blends = [];
+           for (let dy = 0; dy < shot.height && blends.length < 5; ++dy) {
+             const [top, bottom] = under(dy, down, height);
+             for (let dx = 0; dx < shot.width && blends.length < 5; ++dx) {
+               const [left, right] = under(dx, across, width);
+               const colour = shot.rgba.subarray((dy * shot.width + dx) * 4,
+                                                 (dy * shot.width + dx) * 4 + 3);
+               const shows = (cx, cy) =>
+                   colour.every((v, c) => v === seen.data[(cy * width + cx) * 4 + c]);
+               if (!shows(left, top) && !shows(right, top) && !shows(left, bottom) &&
+                   !shows(right, bottom))
+                 blends.push(`(${dx},${dy}) ${[...colour]}`);
+             }
+           }
+           assert.deepEqual(blends, [], `${what}: real pixels that show no canvas pixel`);
+           assertNoProblems(problems);
+           await page.close();
+         }
        });
      });
 
@@ -679,7 +748,7 @@ test('the on-screen controls show on touch screens, beside or below the picture,
                return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
              };
              const game = document.getElementById('game');
-             const box = game.getBoundingClientRect(), scale = window.devicePixelRatio || 1;
+             const box = game.getBoundingClientRect(), scale = Module.korvanex.canvasScale();
              const [x, y, w, h] = Module.korvanex.place;
              return {
                window: {width: innerWidth, height: innerHeight},

@@ -33,3 +33,47 @@ export function readIndexedPng(path) {
   }
   return {width, height, rgb};
 }
+
+// Reads a screenshot of the browser's: 8-bit RGB or RGBA without interlace, any filters. The
+// picture as {width, height, rgba}: four bytes a pixel, row by row.
+export function readColourPng(file) {
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = {2: 3, 6: 4}[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0)
+        throw new Error('not an 8-bit RGB or RGBA picture without interlace');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const rows = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const raw = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = rows[y * (stride + 1)];
+    const line = rows.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? raw[y * stride + i - channels] : 0;
+      const up = y > 0 ? raw[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? raw[(y - 1) * stride + i - channels] : 0;
+      const paeth = () => {
+        const p = left + up - upLeft;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        return a <= b && a <= c ? left : b <= c ? up : upLeft;
+      };
+      const predicted = [0, left, up, (left + up) >> 1][filter] ?? paeth();
+      raw[y * stride + i] = (line[i] + predicted) & 255;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4, 255);
+  for (let p = 0; p < width * height; ++p) raw.copy(rgba, p * 4, p * channels, p * channels + 3);
+  return {width, height, rgba};
+}

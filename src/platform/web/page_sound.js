@@ -172,9 +172,12 @@ Module.korvanexSound = record => {
     if (audio || sound.kind === 'none') return false;
     const Context = window.AudioContext || window.webkitAudioContext;
     try {
-      // Not the device's shortest buffers, which would take 20 ms off the latency: a device
-      // without a sound card (a headless browser's) then loses a few per cent of its time, and
-      // the game, which keeps pace with the device, would lose them too.
+      // The browser's usual 10 ms buffers. Not the device's shortest, which would take 20 ms off
+      // the latency: a device without a sound card (a headless browser's) then loses a few per
+      // cent of its time, and the game, which keeps pace with the device, would lose them too.
+      // Nor 20 ms buffers, which halve the sound's share of the processor but double the
+      // latency (88 ms from a change to its sound, against 45). Larger render quanta on the
+      // usual buffers save nothing: the device's wake-ups cost, not the worklet's calls.
       if (Context) audio = new Context({sampleRate, latencyHint: 'interactive'});
     } catch (error) {
       console.warn('korvanex: no sound: ' + error);

@@ -123,18 +123,27 @@ Module.korvanex = (() => {
   });
 
   // The screen: the machine scales the picture to its 4:3 place on the canvas by the crisp rule
-  // and says which rows changed; the canvas, as large as its box in real pixels, takes those.
-  // The rest of the canvas stays black. The picture is shown when the game gives the thread to
-  // the page (a frame's delay, a waiting screen, a short yield), not in an animation frame: the
+  // and says which rows changed; the canvas takes those. The rest of the canvas stays black.
+  // On a sharp screen the canvas is not as large as its box in real pixels, which would cost
+  // four times the work at two real pixels to a CSS pixel and nine at three: it has at most
+  // 1.15 pixels to a CSS pixel across, and the browser enlarges it by a whole multiple, pixel
+  // for pixel (page.css), which keeps the picture crisp at about the cost of a plain screen.
+  // The picture is shown when the game gives the thread to the page (a frame's delay, a
+  // waiting screen, a short yield), not in an animation frame: the
   // browser then draws the canvas without a frame of the page's own (three points of a core less
   // in play without a graphics card), and a hidden page draws nothing.
   let canvas = null;
   let presentAsked = false;
 
+  // Canvas pixels to a CSS pixel at this many real pixels to a CSS pixel: the real pixels
+  // divided by the smallest whole enlargement that leaves no more than 1.15.
+  k.canvasScale = (ratio = window.devicePixelRatio || 1) =>
+      ratio / Math.max(1, Math.ceil(ratio / 1.15 - 1e-9));
+
   const present = () => {
     presentAsked = false;
     const box = canvas.getBoundingClientRect();
-    const scale = window.devicePixelRatio || 1;
+    const scale = k.canvasScale();
     const width = Math.max(1, Math.round(box.width * scale));
     const height = Math.max(1, Math.round(box.height * scale));
     if (canvas.width !== width || canvas.height !== height) {
