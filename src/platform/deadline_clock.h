@@ -1,5 +1,6 @@
 #pragma once
-// The game clock of the real machine. As on the virtual machine it moves only by delays: each
+// The game clock of the window and of the page. As on the virtual machine it moves only by
+// delays: each
 // delay ends at the previous deadline plus its exact length, whatever moment the game thread
 // actually woke at, so late wake-ups never add up: after one, the next delays are shorter and
 // the game catches up. Only when the game has fallen further behind than a stall explains (it

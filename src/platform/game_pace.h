@@ -1,9 +1,9 @@
 #pragma once
-// How fast the real machine's game time runs against the computer's clock: at the sound
-// device's pace. A sound device's clock differs from the computer's by a little (a fraction of
-// a per cent); the game follows it, so that what the game sounds at a game time is placed at
-// the sample that time maps to, exactly, however long the game runs, without the sound falling
-// behind or running ahead. Without a sound device the rate stays 1.
+// How fast the game time of the window and of the page runs against the computer's clock: at
+// the sound device's pace. A sound device's clock differs from the computer's by a little (a
+// fraction of a per cent); the game follows it, so that what the game sounds at a game time is
+// placed at the sample that time maps to, exactly, however long the game runs, without the sound
+// falling behind or running ahead. Without a sound device the rate stays 1.
 
 #include <cstdint>
 #include <mutex>

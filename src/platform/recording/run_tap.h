@@ -1,7 +1,7 @@
 #pragma once
 // What a machine tells whoever records or replays its run: every poll point as the program
 // reaches it, every keyboard byte delivered, every reading of the calendar time, and the end.
-// The machine itself (real or virtual) knows nothing of recordings.
+// The machine itself (virtual, the window's or the page's) knows nothing of recordings.
 
 #include <cstdint>
 #include <optional>
