@@ -199,9 +199,13 @@ export async function quickTap(page, key) {
   await Promise.all([page.keyboard.down(key), page.keyboard.up(key)]);
 }
 
-// Presses a key for two frames of play, so that a frame sees it down.
+// Presses a key for two frames of play, so that a frame sees it down, or until the screen it
+// opened waits for a key (the save question, the pause).
 export async function tapInPlay(page, key) {
+  const target = await framesSoFar(page) + 2;
   await page.keyboard.down(key);
-  await waitForFrames(page, 2);
+  await page.waitForFunction(
+      target => window.korvanexFrames() >= target || Module.korvanex.waiting,
+      {timeout: 20000, polling: 5}, target);
   await page.keyboard.up(key);
 }
