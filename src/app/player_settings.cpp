@@ -178,7 +178,9 @@ SettingsFile parse_settings(std::string_view text, std::vector<std::string>& com
         const KeyLine read = read_key_line(line);
         const std::string_view content = trimmed(line);
         if (content.empty() || content[0] == '#') continue;
-        const std::string quoted = "'" + std::string(content) + "'";
+        // Built by appending: GCC 12's optimiser warns falsely of an overlap in "'" + string.
+        std::string quoted = "'";
+        quoted.append(content).push_back('\'');
         if (!read.has_equals) {
             complain(number, quoted + " is not NAME=VALUE; kept as it is");
         } else if (!read.key) {
