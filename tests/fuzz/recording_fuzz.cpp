@@ -77,7 +77,7 @@ void replay(platform::Recording recording) {
     setup.machine.current_directory = directory->path();
     setup.clock_start = recording.calendar_start;
     setup.until = time_budget;
-    platform::Replayer replayer(std::move(recording), game_state_digest);
+    platform::Replayer replayer(std::move(recording), game_state_digests());
     Budgeted budgeted(replayer);
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&budgeted);
