@@ -20,9 +20,9 @@ bool reachable(double seconds) {
     return std::isfinite(seconds) && seconds >= 0 && seconds * 1e9 <= furthest_nanoseconds;
 }
 
-constexpr std::string_view option_names[] = {"--dir",    "--clock", "--keys", "--until",
-                                             "--shot",   "--trace", "--wav",  "--record",
-                                             "--replay", "--frames"};
+constexpr std::string_view option_names[] = {"--dir",    "--clock",  "--keys",   "--until",
+                                             "--shot",   "--trace",  "--wav",    "--record",
+                                             "--replay", "--frames", "--summary"};
 
 bool known(std::string_view argument) {
     return std::find(std::begin(option_names), std::end(option_names), argument) !=
@@ -46,11 +46,16 @@ void check_any_arguments(const std::vector<std::string>& arguments) {
         FUZZ_CHECK(names_an_argument(error.what(), arguments));
         return;
     }
-    // Every option took the argument after it.
-    FUZZ_CHECK(arguments.size() % 2 == 0);
+    // Every option took the argument after it, but --summary, which takes none.
     SimulatorOptions expected;
     std::vector<std::pair<std::string, std::string>> shots;
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
+        if (arguments[i] == "--summary") {
+            expected.summary = true;
+            --i;
+            continue;
+        }
+        FUZZ_CHECK(i + 1 < arguments.size());
         const std::string &option = arguments[i], &value = arguments[i + 1];
         if (option == "--dir") expected.directory = value;
         if (option == "--keys") expected.keys = value;
@@ -70,7 +75,8 @@ void check_any_arguments(const std::vector<std::string>& arguments) {
     FUZZ_CHECK(options.directory == expected.directory && options.keys == expected.keys &&
                options.trace == expected.trace && options.wav == expected.wav &&
                options.record == expected.record && options.replay == expected.replay &&
-               options.frames == expected.frames && options.clock == expected.clock);
+               options.frames == expected.frames && options.clock == expected.clock &&
+               options.summary == expected.summary);
     FUZZ_CHECK(options.until == expected.until);
     if (options.until) FUZZ_CHECK(reachable(*options.until));
     FUZZ_CHECK(options.shots.size() == shots.size());
