@@ -13,8 +13,9 @@ SoundDevice::~SoundDevice() {
 
 bool SoundDevice::open() {
     try {
-        speaker_.restart();
+        // The old device's thread must have stopped before the output starts again.
         audio_.reset();
+        speaker_.restart();
         audio_ = std::make_unique<Audio>(
             speaker_, [this] { return machine_.now(); },
             watched_ ? Audio::frames_per_callback : Audio::frames_per_unwatched_callback);
