@@ -54,8 +54,9 @@ async function differingPixels(page, shot, snapshot = null) {
 
 // Every test has a browser and a profile of its own, and so they run side by side, as many at
 // once as KORVANEX_BROWSERS says (by default one for each four processors); those that measure
-// the page's pace against the real clock (`alone: true`) run one at a time before the others, so
-// that no other browser's work is in what they measure. Each is declared here and run at the end.
+// the page's pace against the real clock, or whose keys in play a busy page could be late for
+// (`alone: true`), run one at a time before the others, so that no other browser's work is in
+// what they measure. Each is declared here and run at the end.
 const browsersAtOnce =
     Number(process.env.KORVANEX_BROWSERS) || Math.max(1, Math.floor(availableParallelism() / 4));
 const declared = [];
@@ -477,7 +478,7 @@ test('keys in play reach the game in the frame they were pressed in, as in the s
      });
 
 test('the saved game comes back after a reload and in a new browser on the same profile',
-     {timeout: 150000}, async () => {
+     {timeout: 150000, alone: true}, async () => {
        await onNewProfile(async launch => {
          let {browser, page, problems} = await launchQuickLoggedGame(launch);
          // The practice course (four steps down the difficulties from Novice pilot), whose waves
