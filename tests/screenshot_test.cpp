@@ -24,14 +24,6 @@
 
 namespace {
 
-std::vector<std::string> names_in(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 platform::ColourPicture a_screen() {
     platform::ColourPicture screen{320, 200, std::vector<std::uint32_t>(320 * 200, 0xFF102030)};
     for (std::size_t i = 0; i < screen.pixels.size(); i += 7)
@@ -237,17 +229,19 @@ TEST(Screenshots, AKillAtAnyMomentLeavesNoScreenshotThatIsNotWhole) {
 }
 
 // The screenshots in a folder; waits for the first for up to `seconds`.
-std::vector<std::string> screenshots_in(const std::filesystem::path& folder, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        std::vector<std::string> shots;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-            if (entry.path().filename().string().starts_with("korvanex-"))
-                shots.push_back(entry.path().filename().string());
-        if (!shots.empty() || std::chrono::steady_clock::now() > deadline) return shots;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+std::vector<std::string> screenshots_in(const std::filesystem::path& folder, int seconds) {
+    std::vector<std::string> shots;
+    poll_until(
+        [&] {
+            shots.clear();
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+                if (entry.path().filename().string().starts_with("korvanex-"))
+                    shots.push_back(entry.path().filename().string());
+            return !shots.empty();
+        },
+        std::chrono::seconds(seconds));
+    return shots;
 }
 
 TEST(RealGameScreenshots, F12SavesIntoThePicturesFolderOrElseTheGamesOwn) {

@@ -22,14 +22,6 @@
 
 namespace {
 
-std::vector<std::string> names_in(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool write_through_dos_file(const char* name, const Bytes& bytes) {
     platform::DosFile file;
     file.open_for_writing(name);

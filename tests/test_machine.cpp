@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -112,4 +113,12 @@ std::vector<platform::TraceEvent> events_of(const std::vector<platform::TraceEve
     for (const platform::TraceEvent& event : events)
         if (event.kind == kind) found.push_back(event);
     return found;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -18,6 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A file's bytes, exactly as they are on disk.
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
+// The names in a directory, in order.
+std::vector<std::string> names_in(const std::filesystem::path& directory);
 // The lines of a text, and of a text file (none when it cannot be read).
 std::vector<std::string> lines_of(const std::string& text);
 std::vector<std::string> lines_of_file(const std::filesystem::path& path);
