@@ -9,7 +9,7 @@
 #include "display/screens.h"
 #include "display/sprites.h"
 #include "input/keyboard.h"
-#include "platform/crisp_scaler.h"
+#include "platform/host/crisp_scaler.h"
 #include "platform/palettes.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/virtual/virtual_machine.h"

@@ -1,7 +1,7 @@
 #include "crisp_window.h"
 
-#include "platform/crisp_scaler.h"
-#include "platform/picture_layout.h"
+#include "platform/host/crisp_scaler.h"
+#include "platform/host/picture_layout.h"
 #include "platform/sdl/colour_picture.h"
 
 std::vector<std::uint32_t> crisp_window(const platform::Picture& picture, int width, int height,

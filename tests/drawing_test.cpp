@@ -6,8 +6,8 @@
 #include "display/screens.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
+#include "platform/host/screen_image.h"
 #include "platform/runtime.h"
-#include "platform/screen_image.h"
 #include "test_machine.h"
 
 namespace {

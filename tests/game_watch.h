@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/recording/run_tap.h"
+#include "platform/run_tap.h"
 
 class GameWatch : public platform::RunTap {
   public:

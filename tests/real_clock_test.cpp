@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/deadline_clock.h"
-#include "platform/game_pace.h"
+#include "platform/host/deadline_clock.h"
+#include "platform/host/game_pace.h"
 
 namespace {
 

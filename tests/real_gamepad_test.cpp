@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keyboard_map.h"
+#include "platform/host/keyboard_map.h"
 #include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/key_usage.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keyboard_input.h"
-#include "platform/keyboard_map.h"
+#include "platform/host/keyboard_input.h"
+#include "platform/host/keyboard_map.h"
 #include "platform/sdl/key_usage.h"
 
 namespace {

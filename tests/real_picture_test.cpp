@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/crisp_scaler.h"
+#include "platform/host/crisp_scaler.h"
+#include "platform/host/picture_layout.h"
 #include "platform/palettes.h"
-#include "platform/picture_layout.h"
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/screenshot.h"

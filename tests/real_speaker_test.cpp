@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/deadline_clock.h"
-#include "platform/game_pace.h"
+#include "platform/host/deadline_clock.h"
+#include "platform/host/game_pace.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/square_wave_synth.h"
 #include "platform/runtime.h"
 #include "platform/sdl/audio.h"
-#include "platform/speaker_output.h"
-#include "platform/square_wave_synth.h"
 #include "test_machine.h"
 
 namespace {

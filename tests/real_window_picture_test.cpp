@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "crisp_window.h"
-#include "platform/crisp_scaler.h"
+#include "platform/host/crisp_scaler.h"
+#include "platform/host/picture_layout.h"
 #include "platform/palettes.h"
-#include "platform/picture_layout.h"
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"

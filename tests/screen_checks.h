@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/screen_image.h"
 #include "platform/screen.h"
-#include "platform/screen_image.h"
 
 // Text in the 8 x 14 font, each character's whole cell, with its top-left corner at (x, y);
 // cells past the right edge are cut at column 319. Only the top `rows` rows of the cells are

@@ -18,7 +18,7 @@
 #include "environment_setting.h"
 #include "input/delay.h"
 #include "input/keyboard.h"
-#include "platform/auto_pause.h"
+#include "platform/host/auto_pause.h"
 #include "platform/runtime.h"
 #include "window_events.h"
 #include "x_server.h"

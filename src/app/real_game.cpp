@@ -16,8 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/auto_pause.h"
-#include "platform/keyboard_input.h"
+#include "platform/host/auto_pause.h"
+#include "platform/host/keyboard_input.h"
+#include "platform/host/speaker_output.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad_input.h"
@@ -26,7 +27,6 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
 #include "platform/sdl/window_wait.h"
-#include "platform/speaker_output.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/recording/run_tap.h"
+#include "platform/run_tap.h"
 #include "platform/sdl/display.h"
 
 struct RealGameOptions {

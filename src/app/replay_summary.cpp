@@ -134,6 +134,14 @@ void ReplaySummary::key_delivered(platform::Machine& machine, std::uint8_t byte)
     if (inner_) inner_->key_delivered(machine, byte);
 }
 
+void ReplaySummary::speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) {
+    if (inner_) inner_->speaker_written(point, port, value);
+}
+
+void ReplaySummary::console_shown(std::string_view text) {
+    if (inner_) inner_->console_shown(text);
+}
+
 std::int64_t ReplaySummary::clock_read(std::int64_t machine_seconds) {
     return inner_ ? inner_->clock_read(machine_seconds) : machine_seconds;
 }

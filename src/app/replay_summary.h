@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/recording/recording.h"
-#include "platform/recording/run_tap.h"
+#include "platform/run_tap.h"
 #include "platform/screen.h"
 
 class ReplaySummary : public platform::RunTap {
@@ -38,6 +38,8 @@ class ReplaySummary : public platform::RunTap {
                               std::int64_t nanoseconds) override;
     void after_point(platform::Machine& machine, platform::PointKind kind) override;
     void key_delivered(platform::Machine& machine, std::uint8_t byte) override;
+    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override;
+    void console_shown(std::string_view text) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     void waiting_for_key(platform::Machine& machine) override;
     bool knows_the_next_key() const override;

@@ -174,55 +174,12 @@ void Machine::report_tone(int hz) {
     on_tone(hz, speaker.frequency());
 }
 
-std::uint32_t HeardAndShown::speaker_sketch() const {
-    std::uint32_t sketch = 0;
-    for (std::size_t i = 0; i < runs; ++i)
-        sketch |= static_cast<std::uint32_t>(run_digests[i] & 3) << (2 * i);
-    return sketch;
-}
-
-std::uint32_t speaker_run_length(std::uint32_t changes) {
-    std::uint32_t length = 1;
-    while (changes > HeardAndShown::runs * length)
-        length *= 2;
-    return length;
-}
-
 void Machine::note_speaker_write(std::uint16_t port, std::uint8_t value) {
-    HeardAndShown& heard = heard_and_shown_;
-    std::uint8_t bytes[15];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<std::uint8_t>(points_ >> (8 * i));
-    bytes[8] = static_cast<std::uint8_t>(port);
-    bytes[9] = static_cast<std::uint8_t>(port >> 8);
-    bytes[10] = value;
-    heard.speaker.add(bytes, 11);
-    // Its own digest holds its place among the changes, so that their order counts.
-    for (int i = 0; i < 4; ++i)
-        bytes[11 + i] = static_cast<std::uint8_t>(heard.speaker_changes >> (8 * i));
-    if (heard.speaker_changes == HeardAndShown::runs * heard.run_length) {
-        // Twice as long runs: each pair of runs becomes one.
-        for (std::size_t i = 0; i < HeardAndShown::runs / 2; ++i)
-            heard.run_digests[i] = heard.run_digests[2 * i] ^ heard.run_digests[2 * i + 1];
-        std::fill(heard.run_digests.begin() + HeardAndShown::runs / 2, heard.run_digests.end(), 0);
-        heard.run_length *= 2;
-    }
-    heard.run_digests[heard.speaker_changes / heard.run_length] ^= XXH3_64bits(bytes, sizeof bytes);
-    if (heard.changes.size() < HeardAndShown::kept_changes)
-        heard.changes.push_back({points_, port, value});
-    ++heard.speaker_changes;
-}
-
-HeardAndShown Machine::take_heard_and_shown() {
-    return std::exchange(heard_and_shown_, HeardAndShown{});
+    if (tap_) tap_->speaker_written(points_, port, value);
 }
 
 void Machine::report_console(std::string_view text) {
-    heard_and_shown_.console_shown = true;
-    heard_and_shown_.console.add(text.data(), text.size());
-    std::string& kept = heard_and_shown_.console_text;
-    kept.append(
-        text.substr(0, HeardAndShown::kept_text - std::min(kept.size(), HeardAndShown::kept_text)));
+    if (tap_) tap_->console_shown(text);
     note_activity();
     on_console(text);
 }

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/keyboard_controller.h"
 #include "platform/random.h"
-#include "platform/recording/digest.h"
-#include "platform/recording/run_tap.h"
+#include "platform/run_tap.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
@@ -40,38 +40,6 @@ struct MachineSetup {
     // What the program may allocate, in bytes.
     std::size_t conventional_memory = 600 * 1024;
 };
-
-// A write to one of the speaker's ports (the timer's or the gate's).
-struct SpeakerChange {
-    std::uint64_t point = 0;  // the poll point it came after
-    std::uint16_t port = 0;
-    std::uint8_t value = 0;
-};
-
-// What the program made heard and shown since a checkpoint last took it.
-struct HeardAndShown {
-    // The speaker's changes in 16 runs of equal length (a power of two, as short as holds
-    // them all): each run's digest is the exclusive or of its changes' own digests.
-    static constexpr std::size_t runs = 16;
-    // The changes kept for naming one that differs; a run that never checkpoints keeps no more.
-    static constexpr std::size_t kept_changes = 4096;
-
-    std::uint32_t speaker_changes = 0;
-    Digest speaker;  // every change: its poll point, its port and its value
-    std::array<std::uint64_t, runs> run_digests{};
-    std::uint32_t run_length = 1;
-    std::vector<SpeakerChange> changes;  // the first `kept_changes`
-    bool console_shown = false;
-    Digest console;            // the console text shown
-    std::string console_text;  // its first `kept_text` bytes, for naming it
-    static constexpr std::size_t kept_text = 256;
-
-    // Two bits of each run's digest, run i at bit 2i.
-    std::uint32_t speaker_sketch() const;
-};
-
-// The length of the runs that `changes` speaker changes fall into.
-std::uint32_t speaker_run_length(std::uint32_t changes);
 
 class Machine {
   public:
@@ -108,11 +76,8 @@ class Machine {
     void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                            bool written);
     void report_exit(int status);
-    // A write to the speaker's ports, kept for the next checkpoint.
+    // A write to the speaker's ports, told to the tap.
     void note_speaker_write(std::uint16_t port, std::uint8_t value);
-    // What was heard and shown since the last call.
-    HeardAndShown take_heard_and_shown();
-    const HeardAndShown& heard_and_shown() const { return heard_and_shown_; }
 
     // The keyboard controller holds one byte and raises one interrupt for it, and the keyboard
     // sends its bytes about a millisecond apart, while a screen that spins reads the key table
@@ -175,7 +140,6 @@ class Machine {
     bool deliver_next_key_byte();
 
     RunTap* tap_ = nullptr;
-    HeardAndShown heard_and_shown_;
     std::vector<std::unique_ptr<std::uint8_t[]>> allocations_;
     std::size_t allocated_ = 0;
     std::uint64_t activity_ = 0;

@@ -12,11 +12,11 @@
 
 #include "app/recorded_game.h"
 #include "fuzz_support.h"
-#include "platform/recording/digest.h"
 #include "platform/recording/recorded_files.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_limits.h"
 #include "platform/recording/replayer.h"
+#include "platform/recording/sketched_digest.h"
 #include "state/game_state.h"
 
 namespace {
@@ -41,6 +41,10 @@ class Budgeted : public platform::RunTap {
     void key_delivered(platform::Machine& machine, std::uint8_t byte) override {
         replayer_.key_delivered(machine, byte);
     }
+    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override {
+        replayer_.speaker_written(point, port, value);
+    }
+    void console_shown(std::string_view text) override { replayer_.console_shown(text); }
     std::int64_t clock_read(std::int64_t seconds) override { return replayer_.clock_read(seconds); }
     void waiting_for_key(platform::Machine& machine) override {
         replayer_.waiting_for_key(machine);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "make_data/tune_builder.h"
+#include "platform/host/speaker_output.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
-#include "platform/speaker_output.h"
 #include "platform/virtual/speaker_recording.h"
 
 namespace {

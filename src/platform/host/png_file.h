@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/screen_image.h"
+#include "platform/host/screen_image.h"
 
 namespace platform {
 

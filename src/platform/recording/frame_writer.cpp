@@ -4,8 +4,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/host/png_file.h"
+#include "platform/host/screen_image.h"
 #include "platform/machine.h"
-#include "platform/screen_image.h"
 
 namespace platform {
 
@@ -56,6 +56,14 @@ void FrameWriter::after_point(Machine& machine, PointKind kind) {
 
 void FrameWriter::key_delivered(Machine& machine, std::uint8_t byte) {
     if (inner_) inner_->key_delivered(machine, byte);
+}
+
+void FrameWriter::speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) {
+    if (inner_) inner_->speaker_written(point, port, value);
+}
+
+void FrameWriter::console_shown(std::string_view text) {
+    if (inner_) inner_->console_shown(text);
 }
 
 std::int64_t FrameWriter::clock_read(std::int64_t machine_seconds) {

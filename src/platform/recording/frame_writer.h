@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/recording/run_tap.h"
+#include "platform/run_tap.h"
 
 namespace platform {
 
@@ -26,6 +26,8 @@ class FrameWriter : public RunTap {
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
     void after_point(Machine& machine, PointKind kind) override;
     void key_delivered(Machine& machine, std::uint8_t byte) override;
+    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override;
+    void console_shown(std::string_view text) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     bool knows_the_next_key() const override;
     void waiting_for_key(Machine& machine) override;

@@ -11,7 +11,7 @@
 #include <map>
 #include <span>
 
-#include "platform/recording/digest.h"
+#include "platform/digest.h"
 
 namespace platform {
 

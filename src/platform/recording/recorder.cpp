@@ -6,8 +6,8 @@
 
 namespace platform {
 
-Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, std::uint64_t point,
-                           bool take) {
+Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, HeardAndShown& heard,
+                           std::uint64_t point, bool take) {
     Checkpoint checkpoint;
     checkpoint.point = point;
     if (state.read) {
@@ -18,14 +18,13 @@ Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, std::uint
     const Sketched screen = digest_of(machine.screen.picture());
     checkpoint.screen = screen.digest;
     checkpoint.screen_sketch = screen.sketch;
-    const HeardAndShown& heard = machine.heard_and_shown();
     checkpoint.speaker_changes = heard.speaker_changes;
     if (heard.speaker_changes > 0) {
         checkpoint.sound = heard.speaker.value();
         checkpoint.sound_sketch = heard.speaker_sketch();
     }
     if (heard.console_shown) checkpoint.console = heard.console.value();
-    if (take) machine.take_heard_and_shown();
+    if (take) heard = HeardAndShown{};
     return checkpoint;
 }
 
@@ -56,13 +55,13 @@ std::int64_t Recorder::before_point(Machine& machine, PointKind kind, std::int64
     point_kind_ = kind;
     point_began_ = machine.now();
     // The point after a wait's: its checkpoint is kept unless the same wait goes on.
-    if (waiting_) after_the_wait_ = take_checkpoint(machine, state_, points_);
+    if (waiting_) after_the_wait_ = take_checkpoint(machine, state_, heard_, points_);
     waiting_ = false;
     if (kind != PointKind::delay) return nanoseconds;
     keep_the_wait_s_end();
     unkept_ = true;
     if (++frames_ % recording_.checkpoint_interval == 0)
-        add_checkpoint(take_checkpoint(machine, state_, points_));
+        add_checkpoint(take_checkpoint(machine, state_, heard_, points_));
     return nanoseconds;
 }
 
@@ -82,7 +81,7 @@ void Recorder::waiting_for_key(Machine& machine) {
     waiting_ = true;
     if (goes_on && machine.now() - waiting_checkpoint_at_ < waiting_checkpoint_interval) return;
     keep_the_wait_s_end();
-    const Checkpoint checkpoint = take_checkpoint(machine, state_, points_);
+    const Checkpoint checkpoint = take_checkpoint(machine, state_, heard_, points_);
     add_checkpoint(checkpoint);
     waiting_checkpoint_at_ = machine.now();
     waiting_screen_ = checkpoint.screen;
@@ -100,7 +99,7 @@ void Recorder::keep_so_far(Machine& machine) {
     so_far.end_frames = frames_;
     so_far.end_time = kept_at_;
     so_far.end = RunEnd::stopped;
-    so_far.final_checkpoint = take_checkpoint(machine, state_, points_, false);
+    so_far.final_checkpoint = take_checkpoint(machine, state_, heard_, points_, false);
     keep_(so_far);
 }
 
@@ -131,7 +130,7 @@ void Recorder::ended(Machine& machine, std::optional<int> status) {
     recording_.end = status ? RunEnd::exited : RunEnd::stopped;
     recording_.exit_status = status.value_or(0);
     keep_the_wait_s_end();
-    recording_.final_checkpoint = take_checkpoint(machine, state_, points_);
+    recording_.final_checkpoint = take_checkpoint(machine, state_, heard_, points_);
     if (keep_) keep_(recording_);
 }
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording/digest.h"
+#include "platform/recording/heard_and_shown.h"
 #include "platform/recording/recording.h"
-#include "platform/recording/run_tap.h"
+#include "platform/recording/sketched_digest.h"
+#include "platform/run_tap.h"
 
 namespace platform {
 
@@ -22,10 +23,10 @@ struct StateDigest {
     std::vector<std::string> groups;
 };
 
-// A checkpoint as the poll point `point` begins. `take` empties the machine's log of what was
-// heard and shown (a checkpoint of the run); without it the log is only read.
-Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, std::uint64_t point,
-                           bool take = true);
+// A checkpoint as the poll point `point` begins, of what was heard and shown since the one
+// before. `take` empties that log (a checkpoint of the run); without it the log is only read.
+Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, HeardAndShown& heard,
+                           std::uint64_t point, bool take = true);
 
 class Recorder : public RunTap {
   public:
@@ -47,6 +48,10 @@ class Recorder : public RunTap {
     void after_point(Machine& machine, PointKind kind) override;
     void waiting_for_key(Machine& machine) override;
     void key_delivered(Machine& machine, std::uint8_t byte) override;
+    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override {
+        heard_.add_speaker_change({point, port, value});
+    }
+    void console_shown(std::string_view text) override { heard_.add_console_text(text); }
     std::int64_t clock_read(std::int64_t machine_seconds) override;
     void ended(Machine& machine, std::optional<int> status) override;
     // The points passed over hold no key, no clock reading and no frame: they are only counted.
@@ -63,6 +68,7 @@ class Recorder : public RunTap {
 
     Recording recording_;
     StateDigest state_;
+    HeardAndShown heard_;  // since the last checkpoint
     std::function<void(const Recording&)> keep_;
     std::int64_t kept_at_ = 0;
     bool unkept_ = false;  // something happened since the last keeping

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/recording/digest.h"
+#include "platform/digest.h"
 #include "platform/recording/recording.h"
 
 namespace platform {

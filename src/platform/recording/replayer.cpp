@@ -52,8 +52,8 @@ void Replayer::compare_checkpoint(Machine& machine) {
         out_of_step(position_of_checkpoint(machine, index) + ": its poll point " +
                     std::to_string(checkpoints[index].point) + " was passed over");
     ++compared_;
-    const HeardAndShown heard = machine.heard_and_shown();
-    const Checkpoint seen = take_checkpoint(machine, state_, points_);
+    const HeardAndShown heard = heard_;
+    const Checkpoint seen = take_checkpoint(machine, state_, heard_, points_);
     Picture now = machine.screen.picture();
     const std::string difference =
         checkpoint_difference(seen, checkpoints[index], {now, picture_then_, heard, state_});
@@ -172,8 +172,8 @@ void Replayer::ended(Machine& machine, std::optional<int> status) {
         return;
     }
     ++compared_;
-    const HeardAndShown heard = machine.heard_and_shown();
-    const Checkpoint seen = take_checkpoint(machine, state_, points_);
+    const HeardAndShown heard = heard_;
+    const Checkpoint seen = take_checkpoint(machine, state_, heard_, points_);
     const Picture now = machine.screen.picture();
     Checkpoint recorded = recording_.final_checkpoint;
     recorded.point = seen.point;

@@ -10,7 +10,7 @@
 
 #include "platform/recording/recorder.h"
 #include "platform/recording/recording.h"
-#include "platform/recording/run_tap.h"
+#include "platform/run_tap.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -40,6 +40,10 @@ class Replayer : public RunTap {
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
     void after_point(Machine& machine, PointKind kind) override;
     std::int64_t clock_read(std::int64_t machine_seconds) override;
+    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override {
+        heard_.add_speaker_change({point, port, value});
+    }
+    void console_shown(std::string_view text) override { heard_.add_console_text(text); }
     bool knows_the_next_key() const override { return true; }
     // Up to two points before the next key's or the end's, so that each comes after an ordinary
     // poll, as it did; none while a viewer controls the replay.
@@ -63,6 +67,7 @@ class Replayer : public RunTap {
 
     const Recording recording_;
     StateDigest state_;
+    HeardAndShown heard_;  // since the last checkpoint
     ReplayControls* controls_;
     Outcome outcome_ = Outcome::cut_short;
     std::string message_;

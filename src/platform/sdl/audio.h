@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/speaker_output.h"
+#include "platform/host/speaker_output.h"
 
 namespace platform {
 

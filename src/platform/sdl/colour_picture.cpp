@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/host/screen_image.h"
 #include "platform/palettes.h"
-#include "platform/screen_image.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/crisp_scaler.h"
-#include "platform/picture_layout.h"
+#include "platform/host/crisp_scaler.h"
+#include "platform/host/picture_layout.h"
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
 

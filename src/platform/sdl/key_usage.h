@@ -3,7 +3,7 @@
 
 #include <SDL_scancode.h>
 
-#include "platform/keyboard_map.h"
+#include "platform/host/keyboard_map.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/deadline_clock.h"
-#include "platform/game_pace.h"
+#include "platform/host/deadline_clock.h"
+#include "platform/host/game_pace.h"
 #include "platform/machine.h"
 #include "platform/sdl/wake_up_lateness.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
-#include "platform/crisp_scaler.h"
+#include "platform/host/crisp_scaler.h"
 #include "platform/host/png_file.h"
 #include "platform/sdl/pictures_folder.h"
 

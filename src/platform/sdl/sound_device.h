@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "platform/host/speaker_output.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/real_machine.h"
-#include "platform/speaker_output.h"
 
 namespace platform {
 

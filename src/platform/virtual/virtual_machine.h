@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/screen_image.h"
 #include "platform/machine.h"
-#include "platform/screen_image.h"
 #include "platform/virtual/key_script.h"
 #include "platform/virtual/loop_watch.h"
 #include "platform/virtual/speaker_recording.h"

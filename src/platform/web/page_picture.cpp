@@ -1,6 +1,6 @@
 #include "platform/web/page_picture.h"
 
-#include "platform/screen_image.h"
+#include "platform/host/screen_image.h"
 
 namespace platform {
 

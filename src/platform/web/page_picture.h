@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/crisp_scaler.h"
-#include "platform/picture_layout.h"
+#include "platform/host/crisp_scaler.h"
+#include "platform/host/picture_layout.h"
 #include "platform/screen.h"
 
 namespace platform {

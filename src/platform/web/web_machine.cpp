@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/speaker_output.h"
+#include "platform/host/speaker_output.h"
 #include "platform/web/browser.h"
 
 namespace platform {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/deadline_clock.h"
-#include "platform/game_pace.h"
-#include "platform/keyboard_input.h"
+#include "platform/host/deadline_clock.h"
+#include "platform/host/game_pace.h"
+#include "platform/host/keyboard_input.h"
+#include "platform/host/sound_timeline.h"
 #include "platform/machine.h"
-#include "platform/sound_timeline.h"
 
 namespace platform {
 

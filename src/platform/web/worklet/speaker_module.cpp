@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/speaker_filter.h"
-#include "platform/speaker_output.h"
-#include "platform/square_wave_synth.h"
+#include "platform/host/speaker_filter.h"
+#include "platform/host/speaker_output.h"
+#include "platform/host/square_wave_synth.h"
 
 namespace {
 

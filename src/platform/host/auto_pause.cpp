@@ -1,4 +1,4 @@
-#include "platform/auto_pause.h"
+#include "platform/host/auto_pause.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/sound_timeline.h"
+#include "platform/host/sound_timeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/keyboard_input.h"
+#include "platform/host/keyboard_input.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/speaker_filter.h"
+#include "platform/host/speaker_filter.h"
 
 #include <algorithm>
 #include <cmath>

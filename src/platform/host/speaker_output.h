@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/game_pace.h"
-#include "platform/sound_timeline.h"
-#include "platform/speaker_filter.h"
-#include "platform/square_wave_synth.h"
+#include "platform/host/game_pace.h"
+#include "platform/host/sound_timeline.h"
+#include "platform/host/speaker_filter.h"
+#include "platform/host/square_wave_synth.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/crisp_scaler.h"
+#include "platform/host/crisp_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
-#include "platform/picture_layout.h"
+#include "platform/host/picture_layout.h"
 
 namespace platform {
 

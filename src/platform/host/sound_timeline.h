@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/game_pace.h"
+#include "platform/host/game_pace.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/screen_image.h"
+#include "platform/host/screen_image.h"
 
 #include "platform/fonts.h"
 

@@ -1,4 +1,4 @@
-#include "platform/square_wave_synth.h"
+#include "platform/host/square_wave_synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/game_pace.h"
+#include "platform/host/game_pace.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/speaker_output.h"
+#include "platform/host/speaker_output.h"
 
 namespace platform {
 

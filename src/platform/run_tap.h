@@ -1,10 +1,12 @@
 #pragma once
 // What a machine tells whoever records or replays its run: every poll point as the program
-// reaches it, every keyboard byte delivered, every reading of the calendar time, and the end.
-// The machine itself (virtual, the window's or the page's) knows nothing of recordings.
+// reaches it, every keyboard byte delivered, every reading of the calendar time, what the
+// program made heard and shown, and the end. The machine itself (virtual, the window's or the
+// page's) knows nothing of recordings: they implement this, above it.
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -23,6 +25,12 @@ class RunTap {
     virtual void after_point(Machine& /*machine*/, PointKind /*kind*/) {}
     // A byte the keyboard controller has just latched for the program.
     virtual void key_delivered(Machine& /*machine*/, std::uint8_t /*byte*/) {}
+    // The program wrote `value` to the speaker's port `port` (the timer's or the gate's) after
+    // poll point `point` (the machine's count).
+    virtual void speaker_written(std::uint64_t /*point*/, std::uint16_t /*port*/,
+                                 std::uint8_t /*value*/) {}
+    // The program wrote this text to the console.
+    virtual void console_shown(std::string_view /*text*/) {}
     // The program reads the calendar time; returns what it sees.
     virtual std::int64_t clock_read(std::int64_t machine_seconds) { return machine_seconds; }
     // The program waits for a key on a screen that changes nothing else: the machine is about

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keyboard_map.h"
+#include "platform/host/keyboard_map.h"
 
 namespace platform {
 

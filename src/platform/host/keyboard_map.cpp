@@ -1,4 +1,4 @@
-#include "platform/keyboard_map.h"
+#include "platform/host/keyboard_map.h"
 
 #include <array>
 #include <utility>
