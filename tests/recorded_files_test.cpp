@@ -12,8 +12,8 @@
 #include "app/recorded_game.h"
 #include "app/simulator.h"
 #include "input/speed_screen.h"
-#include "platform/recording/recorded_files.h"
-#include "platform/recording/sketched_digest.h"
+#include "recording/recorded_files.h"
+#include "recording/sketched_digest.h"
 #include "test_machine.h"
 
 namespace {

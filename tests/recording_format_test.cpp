@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/recording/recording.h"
-#include "platform/recording/sketched_digest.h"
+#include "recording/recording.h"
+#include "recording/sketched_digest.h"
 #include "test_machine.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "app/simulator.h"
-#include "platform/recording/recording.h"
-#include "platform/recording/recording_limits.h"
+#include "recording/recording.h"
+#include "recording/recording_limits.h"
 #include "test_machine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/simulator.h"
-#include "platform/recording/recording.h"
+#include "recording/recording.h"
 #include "test_machine.h"
 
 namespace {

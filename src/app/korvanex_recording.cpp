@@ -7,9 +7,9 @@
 #include "app/recorded_game.h"
 #include "app/user_folder.h"
 #include "platform/atomic_file.h"
-#include "platform/recording/recorded_files.h"
-#include "platform/recording/recorder.h"
-#include "platform/recording/replayer.h"
+#include "recording/recorded_files.h"
+#include "recording/recorder.h"
+#include "recording/replayer.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "display/frame_buffer.h"
 #include "input/speed_screen.h"
-#include "platform/recording/recorded_files.h"
-#include "platform/recording/sketched_digest.h"
+#include "recording/recorded_files.h"
+#include "recording/sketched_digest.h"
 #include "shell/korvanex.h"
 #include "shell/start_up.h"
 #include "state/game_state.h"

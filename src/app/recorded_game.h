@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording/recorder.h"
-#include "platform/recording/recording.h"
+#include "recording/recorder.h"
+#include "recording/recording.h"
 
 // A digest of the whole of `game`: every plain value in it and the frame buffer's contents;
 // for the pointers and the file handle, only what they mean (set or not, open or not), never

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording/recording.h"
 #include "platform/run_tap.h"
 #include "platform/screen.h"
+#include "recording/recording.h"
 
 class ReplaySummary : public platform::RunTap {
   public:

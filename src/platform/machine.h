@@ -1,7 +1,8 @@
 #pragma once
 // The machine the game runs on: the devices of the PC as the game sees them, and the clock
-// that paces it. The real machine shows them in a window; the virtual machine runs them
-// headless on a virtual clock. The game's code never knows which one it runs on.
+// that paces it. Three machines build on this base: the real machine shows them in a window,
+// the web machine in a browser page, and the virtual machine runs them headless on a virtual
+// clock. The game's code never knows which one it runs on.
 
 #include <array>
 #include <bitset>

@@ -12,11 +12,11 @@
 
 #include "app/recorded_game.h"
 #include "fuzz_support.h"
-#include "platform/recording/recorded_files.h"
-#include "platform/recording/recording.h"
-#include "platform/recording/recording_limits.h"
-#include "platform/recording/replayer.h"
-#include "platform/recording/sketched_digest.h"
+#include "recording/recorded_files.h"
+#include "recording/recording.h"
+#include "recording/recording_limits.h"
+#include "recording/replayer.h"
+#include "recording/sketched_digest.h"
 #include "state/game_state.h"
 
 namespace {

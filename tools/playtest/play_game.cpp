@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording/recording.h"
 #include "platform/virtual/key_script.h"
 #include "playtest/whole_game.h"
+#include "recording/recording.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "playtest/whole_game.h"
 
 #include "app/recorded_game.h"
-#include "platform/recording/recorder.h"
-#include "platform/recording/recording.h"
 #include "platform/virtual/virtual_machine.h"
 #include "playtest/bot_player.h"
+#include "recording/recorder.h"
+#include "recording/recording.h"
 #include "shell/korvanex.h"
 #include "state/game_state.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 // The game clock of the window and of the page. As on the virtual machine it moves only by
-// delays: each
-// delay ends at the previous deadline plus its exact length, whatever moment the game thread
-// actually woke at, so late wake-ups never add up: after one, the next delays are shorter and
-// the game catches up. Only when the game has fallen further behind than a stall explains (it
-// worked long, or waited for a key) do the deadlines start again from the present.
+// delays: each delay ends at the previous deadline plus its exact length, whatever moment the
+// game thread actually woke at, so late wake-ups never add up: after one, the next delays are
+// shorter and the game catches up. Only when the game has fallen further behind than a stall
+// explains (it worked long, or waited for a key) do the deadlines start again from the present.
 
 #include <cstdint>
 

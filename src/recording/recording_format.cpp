@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/digest.h"
-#include "platform/recording/recording.h"
+#include "recording/recording.h"
 
 namespace platform {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording/heard_and_shown.h"
-#include "platform/recording/recording.h"
-#include "platform/recording/sketched_digest.h"
 #include "platform/run_tap.h"
+#include "recording/heard_and_shown.h"
+#include "recording/recording.h"
+#include "recording/sketched_digest.h"
 
 namespace platform {
 

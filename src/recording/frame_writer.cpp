@@ -1,4 +1,4 @@
-#include "platform/recording/frame_writer.h"
+#include "recording/frame_writer.h"
 
 #include <cstdio>
 

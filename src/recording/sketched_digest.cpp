@@ -1,4 +1,4 @@
-#include "platform/recording/sketched_digest.h"
+#include "recording/sketched_digest.h"
 
 #include <algorithm>
 #include <array>

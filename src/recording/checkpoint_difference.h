@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "platform/recording/recorder.h"
-#include "platform/recording/recording.h"
+#include "recording/recorder.h"
+#include "recording/recording.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/recording/replayer.h"
+#include "recording/replayer.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/machine.h"
-#include "platform/recording/checkpoint_difference.h"
+#include "recording/checkpoint_difference.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/recording/recorder.h"
+#include "recording/recorder.h"
 
 #include <limits>
 

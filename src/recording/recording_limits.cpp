@@ -1,4 +1,4 @@
-#include "platform/recording/recording_limits.h"
+#include "recording/recording_limits.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/recording/heard_and_shown.h"
+#include "recording/heard_and_shown.h"
 
 #include <algorithm>
 

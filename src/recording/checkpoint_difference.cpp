@@ -1,4 +1,4 @@
-#include "platform/recording/checkpoint_difference.h"
+#include "recording/checkpoint_difference.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // clock never gets to, keys out of their order) came from no run, and a replay of it would
 // push the machine's counts past what they hold.
 
-#include "platform/recording/recording.h"
+#include "recording/recording.h"
 
 namespace platform {
 

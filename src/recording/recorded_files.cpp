@@ -1,4 +1,4 @@
-#include "platform/recording/recorded_files.h"
+#include "recording/recorded_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

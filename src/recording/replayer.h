@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/recording/recorder.h"
-#include "platform/recording/recording.h"
 #include "platform/run_tap.h"
 #include "platform/screen.h"
+#include "recording/recorder.h"
+#include "recording/recording.h"
 
 namespace platform {
 

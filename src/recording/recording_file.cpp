@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
-#include "platform/recording/recording.h"
-#include "platform/recording/recording_limits.h"
+#include "recording/recording.h"
+#include "recording/recording_limits.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording/recording.h"
+#include "recording/recording.h"
 
 namespace platform {
 
