@@ -123,50 +123,12 @@ void ReplaySummary::watch(platform::ScreenMode mode) {
 std::int64_t ReplaySummary::before_point(platform::Machine& machine, platform::PointKind kind,
                                          std::int64_t nanoseconds) {
     watch(machine.screen.mode());
-    return inner_ ? inner_->before_point(machine, kind, nanoseconds) : nanoseconds;
-}
-
-void ReplaySummary::after_point(platform::Machine& machine, platform::PointKind kind) {
-    if (inner_) inner_->after_point(machine, kind);
-}
-
-void ReplaySummary::key_delivered(platform::Machine& machine, std::uint8_t byte) {
-    if (inner_) inner_->key_delivered(machine, byte);
-}
-
-void ReplaySummary::speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) {
-    if (inner_) inner_->speaker_written(point, port, value);
-}
-
-void ReplaySummary::console_shown(std::string_view text) {
-    if (inner_) inner_->console_shown(text);
-}
-
-std::int64_t ReplaySummary::clock_read(std::int64_t machine_seconds) {
-    return inner_ ? inner_->clock_read(machine_seconds) : machine_seconds;
-}
-
-void ReplaySummary::waiting_for_key(platform::Machine& machine) {
-    if (inner_) inner_->waiting_for_key(machine);
-}
-
-bool ReplaySummary::knows_the_next_key() const {
-    return inner_ && inner_->knows_the_next_key();
-}
-
-// Points passed over are rounds of a loop that repeat themselves exactly: the state at their
-// end is the state at their beginning, which was watched.
-std::uint64_t ReplaySummary::points_to_pass_over() const {
-    return inner_ ? inner_->points_to_pass_over() : 0;
-}
-
-void ReplaySummary::passed_over(std::uint64_t points) {
-    if (inner_) inner_->passed_over(points);
+    return TapInFront::before_point(machine, kind, nanoseconds);
 }
 
 void ReplaySummary::ended(platform::Machine& machine, std::optional<int> status) {
     watch(machine.screen.mode());
-    if (inner_) inner_->ended(machine, status);
+    TapInFront::ended(machine, status);
 }
 
 std::string ReplaySummary::json(const platform::Recording& recording, std::uint64_t frames,

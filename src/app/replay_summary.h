@@ -13,7 +13,7 @@
 #include "platform/screen.h"
 #include "recording/recording.h"
 
-class ReplaySummary : public platform::RunTap {
+class ReplaySummary : public platform::TapInFront {
   public:
     enum class Outcome : std::uint8_t { cleared, lost, left };
     struct Wave {
@@ -25,7 +25,7 @@ class ReplaySummary : public platform::RunTap {
         std::int32_t effects = 0, difficulty = 0, music = 0, bonus = 0, speed = 0;
     };
 
-    explicit ReplaySummary(platform::RunTap* inner) : inner_(inner) {}
+    explicit ReplaySummary(platform::RunTap* inner) : TapInFront(inner) {}
 
     // What the summary holds, as one JSON object on one line. `exact`: every checkpoint
     // matched; `seconds`: the game time at the end.
@@ -34,24 +34,17 @@ class ReplaySummary : public platform::RunTap {
 
     const std::vector<Wave>& waves() const { return waves_; }
 
+    // Watches the game at every poll point it sees. Points passed over are rounds of a loop
+    // that repeat themselves exactly: the state at their end is the state at their beginning,
+    // which was watched.
     std::int64_t before_point(platform::Machine& machine, platform::PointKind kind,
                               std::int64_t nanoseconds) override;
-    void after_point(platform::Machine& machine, platform::PointKind kind) override;
-    void key_delivered(platform::Machine& machine, std::uint8_t byte) override;
-    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override;
-    void console_shown(std::string_view text) override;
-    std::int64_t clock_read(std::int64_t machine_seconds) override;
-    void waiting_for_key(platform::Machine& machine) override;
-    bool knows_the_next_key() const override;
-    std::uint64_t points_to_pass_over() const override;
-    void passed_over(std::uint64_t points) override;
     void ended(platform::Machine& machine, std::optional<int> status) override;
 
   private:
     void watch(platform::ScreenMode mode);
     void wave_ended(Outcome outcome);
 
-    platform::RunTap* inner_;
     std::vector<Wave> waves_;
     bool was_playing_ = false;
     bool in_wave_ = false;

@@ -48,4 +48,46 @@ class RunTap {
     virtual void ended(Machine& /*machine*/, std::optional<int> /*status*/) {}
 };
 
+// A tap in front of another (or of none): it passes every call on to `inner`, so that one which
+// watches a run beside a recording or a replay overrides only what it watches, and calls on.
+class TapInFront : public RunTap {
+  public:
+    explicit TapInFront(RunTap* inner) : inner_(inner) {}
+
+    std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override {
+        return inner_ ? inner_->before_point(machine, kind, nanoseconds) : nanoseconds;
+    }
+    void after_point(Machine& machine, PointKind kind) override {
+        if (inner_) inner_->after_point(machine, kind);
+    }
+    void key_delivered(Machine& machine, std::uint8_t byte) override {
+        if (inner_) inner_->key_delivered(machine, byte);
+    }
+    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override {
+        if (inner_) inner_->speaker_written(point, port, value);
+    }
+    void console_shown(std::string_view text) override {
+        if (inner_) inner_->console_shown(text);
+    }
+    std::int64_t clock_read(std::int64_t machine_seconds) override {
+        return inner_ ? inner_->clock_read(machine_seconds) : machine_seconds;
+    }
+    void waiting_for_key(Machine& machine) override {
+        if (inner_) inner_->waiting_for_key(machine);
+    }
+    bool knows_the_next_key() const override { return inner_ && inner_->knows_the_next_key(); }
+    std::uint64_t points_to_pass_over() const override {
+        return inner_ ? inner_->points_to_pass_over() : 0;
+    }
+    void passed_over(std::uint64_t points) override {
+        if (inner_) inner_->passed_over(points);
+    }
+    void ended(Machine& machine, std::optional<int> status) override {
+        if (inner_) inner_->ended(machine, status);
+    }
+
+  protected:
+    RunTap* inner_;
+};
+
 }  // namespace platform

@@ -30,7 +30,7 @@ IndexedImage frame_image(const Picture& picture) {
 }  // namespace
 
 FrameWriter::FrameWriter(std::filesystem::path directory, RunTap* inner)
-    : directory_(std::move(directory)), inner_(inner) {}
+    : TapInFront(inner), directory_(std::move(directory)) {}
 
 void FrameWriter::write_frames_before(Machine& machine, std::int64_t time) {
     if (static_cast<std::int64_t>(next_frame_) * frame_length >= time) return;
@@ -45,42 +45,14 @@ void FrameWriter::write_frames_before(Machine& machine, std::int64_t time) {
     }
 }
 
-std::int64_t FrameWriter::before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) {
-    return inner_ ? inner_->before_point(machine, kind, nanoseconds) : nanoseconds;
-}
-
 void FrameWriter::after_point(Machine& machine, PointKind kind) {
     write_frames_before(machine, machine.now());
-    if (inner_) inner_->after_point(machine, kind);
-}
-
-void FrameWriter::key_delivered(Machine& machine, std::uint8_t byte) {
-    if (inner_) inner_->key_delivered(machine, byte);
-}
-
-void FrameWriter::speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) {
-    if (inner_) inner_->speaker_written(point, port, value);
-}
-
-void FrameWriter::console_shown(std::string_view text) {
-    if (inner_) inner_->console_shown(text);
-}
-
-std::int64_t FrameWriter::clock_read(std::int64_t machine_seconds) {
-    return inner_ ? inner_->clock_read(machine_seconds) : machine_seconds;
-}
-
-bool FrameWriter::knows_the_next_key() const {
-    return inner_ && inner_->knows_the_next_key();
-}
-
-void FrameWriter::waiting_for_key(Machine& machine) {
-    if (inner_) inner_->waiting_for_key(machine);
+    TapInFront::after_point(machine, kind);
 }
 
 void FrameWriter::ended(Machine& machine, std::optional<int> status) {
     write_frames_before(machine, machine.now() + 1);
-    if (inner_) inner_->ended(machine, status);
+    TapInFront::ended(machine, status);
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-class FrameWriter : public RunTap {
+class FrameWriter : public TapInFront {
   public:
     static constexpr int frames_per_second = 50;
 
@@ -23,22 +23,16 @@ class FrameWriter : public RunTap {
     bool ok() const { return ok_; }
     std::uint64_t written() const { return next_frame_; }
 
-    std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
     void after_point(Machine& machine, PointKind kind) override;
-    void key_delivered(Machine& machine, std::uint8_t byte) override;
-    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override;
-    void console_shown(std::string_view text) override;
-    std::int64_t clock_read(std::int64_t machine_seconds) override;
-    bool knows_the_next_key() const override;
-    void waiting_for_key(Machine& machine) override;
     void ended(Machine& machine, std::optional<int> status) override;
+    // It sees every poll point: none is passed over.
+    std::uint64_t points_to_pass_over() const override { return 0; }
 
   private:
     // Writes the frames due before this time: the screen as it is now has been shown since.
     void write_frames_before(Machine& machine, std::int64_t time);
 
     std::filesystem::path directory_;
-    RunTap* inner_;
     std::uint64_t next_frame_ = 0;
     bool ok_ = true;
 };

@@ -26,44 +26,25 @@ constexpr std::uint64_t point_budget = 20'000;
 constexpr std::int64_t time_budget = 120'000'000'000;  // nanoseconds of the virtual clock
 
 // The replayer, stopped once the budget of poll points is spent.
-class Budgeted : public platform::RunTap {
+class Budgeted : public platform::TapInFront {
   public:
-    explicit Budgeted(platform::RunTap& replayer) : replayer_(replayer) {}
+    explicit Budgeted(platform::RunTap& replayer) : TapInFront(&replayer) {}
 
     std::int64_t before_point(platform::Machine& machine, platform::PointKind kind,
                               std::int64_t nanoseconds) override {
         if (++points_ > point_budget) throw platform::ProgramStopped{};
-        return replayer_.before_point(machine, kind, nanoseconds);
+        return TapInFront::before_point(machine, kind, nanoseconds);
     }
-    void after_point(platform::Machine& machine, platform::PointKind kind) override {
-        replayer_.after_point(machine, kind);
-    }
-    void key_delivered(platform::Machine& machine, std::uint8_t byte) override {
-        replayer_.key_delivered(machine, byte);
-    }
-    void speaker_written(std::uint64_t point, std::uint16_t port, std::uint8_t value) override {
-        replayer_.speaker_written(point, port, value);
-    }
-    void console_shown(std::string_view text) override { replayer_.console_shown(text); }
-    std::int64_t clock_read(std::int64_t seconds) override { return replayer_.clock_read(seconds); }
-    void waiting_for_key(platform::Machine& machine) override {
-        replayer_.waiting_for_key(machine);
-    }
-    bool knows_the_next_key() const override { return replayer_.knows_the_next_key(); }
     std::uint64_t points_to_pass_over() const override {
         const std::uint64_t left = points_ < point_budget ? point_budget - points_ : 0;
-        return std::min(left, replayer_.points_to_pass_over());
+        return std::min(left, TapInFront::points_to_pass_over());
     }
     void passed_over(std::uint64_t points) override {
         points_ += points;
-        replayer_.passed_over(points);
-    }
-    void ended(platform::Machine& machine, std::optional<int> status) override {
-        replayer_.ended(machine, status);
+        TapInFront::passed_over(points);
     }
 
   private:
-    platform::RunTap& replayer_;
     std::uint64_t points_ = 0;
 };
 
