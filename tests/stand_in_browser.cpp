@@ -88,6 +88,12 @@ void note_key_bytes(const std::uint8_t* bytes, int count) {
     page.key_bytes.insert(page.key_bytes.end(), bytes, bytes + count);
 }
 
+void note_key_counts(double received, double taken) {
+    StandInBrowser& page = StandInBrowser::page();
+    page.key_bytes_received = received;
+    page.key_bytes_taken = taken;
+}
+
 void note_frame_end() {
     StandInBrowser& page = StandInBrowser::page();
     page.frame_ends.push_back(page.now_ms);

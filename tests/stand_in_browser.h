@@ -51,6 +51,7 @@ struct StandInBrowser {
     std::vector<double> frame_ends;    // when (ms)
     std::vector<int> tones;
     std::vector<std::uint8_t> key_bytes;
+    double key_bytes_received = 0, key_bytes_taken = 0;
     int sleeps = 0, yields = 0, key_waits = 0, presents_asked = 0;
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> stored;  // name, bytes
     std::vector<int> ended;

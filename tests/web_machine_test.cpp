@@ -112,6 +112,23 @@ TEST_F(WebMachine, AKeyPressedDuringADelayReachesTheProgramAtTheDelaysEnd) {
     }
 }
 
+TEST_F(WebMachine, ThePageLearnsWhenTheGameHasTakenTheBytesOfAKey) {
+    // A grey key's two bytes come 10 ms into a 40 ms delay and reach the game at its end.
+    platform::WebMachine& web = machine();
+    page.at(10, [&web] { web.key(left_arrow, true, false, false); });
+    std::pair<double, double> during{-1, -1};
+    page.at(20, [this, &during] { during = {page.key_bytes_received, page.key_bytes_taken}; });
+    std::pair<double, double> after_delay{-1, -1};
+    const std::optional<int> status = run([this, &after_delay] {
+        platform::delay_units(400);
+        after_delay = {page.key_bytes_received, page.key_bytes_taken};
+        platform::exit(0);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(during, std::make_pair(2.0, 0.0)) << "received, taken during the delay";
+    EXPECT_EQ(after_delay, std::make_pair(2.0, 2.0)) << "received, taken after it";
+}
+
 TEST_F(WebMachine, AWaitingScreenGivesThePageItsThreadUntilAKeyComes) {
     page.at(5000, [this] { machine().key(left_arrow, true, false, false); });
     const std::optional<int> status = run([] {

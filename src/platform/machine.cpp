@@ -100,6 +100,7 @@ bool Machine::deliver_next_key_byte() {
     held_[byte & 0x7F] = byte < 0x80;
     note_activity();
     if (tap_) tap_->key_delivered(*this, byte);
+    on_key_delivered(byte);
     if (InterruptRoutine routine = interrupt_vectors[keyboard_vector]) routine();
     return true;
 }

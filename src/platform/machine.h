@@ -114,6 +114,8 @@ class Machine {
     virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
                                bool /*written*/) {}
     virtual void on_exit(int /*status*/) {}
+    // A keyboard byte was handed to the program (its interrupt routine runs next).
+    virtual void on_key_delivered(std::uint8_t /*byte*/) {}
 
     // Something happened that a spinning program could not repeat unchanged: a delay, a key,
     // a change of screen, tone, console or file.

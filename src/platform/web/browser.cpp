@@ -29,6 +29,10 @@ EM_JS(void, js_note_key_bytes, (const unsigned char* bytes, int count), {
 EM_JS(void, js_note_frame_end, (), {
     Module.korvanex.frameEnds.push(performance.now());
 });
+EM_JS(void, js_note_key_counts, (double received, double taken), {
+    Module.korvanex.keyBytesReceived = received;
+    Module.korvanex.keyBytesTaken = taken;
+});
 EM_JS(void, js_ask_to_present, (), {
     Module.korvanex.askToPresent();
 });
@@ -98,6 +102,10 @@ void note_key_bytes(const std::uint8_t* bytes, int count) {
 
 void note_frame_end() {
     js_note_frame_end();
+}
+
+void note_key_counts(double received, double taken) {
+    js_note_key_counts(received, taken);
 }
 
 void ask_to_present() {

@@ -24,6 +24,9 @@ bool recording();
 void note_tone(int hz);
 void note_key_bytes(const std::uint8_t* bytes, int count);
 void note_frame_end();
+// How many keyboard bytes the machine has had from the page so far, and how many of them it has
+// handed to the game: a test that taps a key holds it until the game has taken its press.
+void note_key_counts(double received, double taken);
 // The screen has changed: the page should show it at its next frame.
 void ask_to_present();
 // The page's sound device, once started (a key or a click starts it): the sample of its clock

@@ -98,6 +98,15 @@ void WebMachine::send_key_bytes(const std::vector<std::uint8_t>& bytes) {
     for (const std::uint8_t byte : bytes)
         keyboard.receive(byte);
     if (browser::recording()) browser::note_key_bytes(bytes.data(), static_cast<int>(bytes.size()));
+    key_bytes_received_ += bytes.size();
+    browser::note_key_counts(static_cast<double>(key_bytes_received_),
+                             static_cast<double>(key_bytes_taken_));
+}
+
+void WebMachine::on_key_delivered(std::uint8_t /*byte*/) {
+    ++key_bytes_taken_;
+    browser::note_key_counts(static_cast<double>(key_bytes_received_),
+                             static_cast<double>(key_bytes_taken_));
 }
 
 bool WebMachine::key(KeyUsage key, bool down, bool repeat, bool alt_held) {

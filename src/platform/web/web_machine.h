@@ -39,6 +39,7 @@ class WebMachine : public Machine {
 
   protected:
     void on_tone(int hz, double frequency) override;
+    void on_key_delivered(std::uint8_t byte) override;
     void on_console(std::string_view text) override;
     void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                        bool written) override;
@@ -67,6 +68,8 @@ class WebMachine : public Machine {
     std::int64_t last_sound_look_ = 0;
     std::int64_t silent_since_ = 0;  // the last change to silence; -1 while the speaker sounds
     bool show_asked_ = false;
+    std::uint64_t key_bytes_received_ = 0;
+    std::uint64_t key_bytes_taken_ = 0;
 };
 
 }  // namespace platform

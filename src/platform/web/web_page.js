@@ -17,6 +17,9 @@ Module.korvanex = (() => {
     recording: params.has('record'),
     tones: [],
     keyBytes: [],
+    // The keyboard bytes the machine has had from the page, and handed to the game, so far.
+    keyBytesReceived: 0,
+    keyBytesTaken: 0,
     frameEnds: [],
     ready: false,
     waiting: false,  // the game waits for a key
