@@ -4,9 +4,11 @@
 #include <set>
 
 #include "child_process.h"
+#include "playtest/bot.h"
 #include "playtest/part_file.h"
 #include "playtest/processes.h"
 #include "playtest/report.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -71,6 +73,17 @@ playtest::Part part_of(const playtest::Plan& plan, int shard, int shards) {
     for (const std::size_t i : playtest::shard_runs(all.size(), shard, shards))
         part.outcomes.push_back(all[i]);
     return part;
+}
+
+// The practice course's first four waves each show a hint when a given alien is hit, and wait
+// for ENTER over the play screen: the bot reads it and goes on, as a player does.
+TEST(Playtest, TheBotGoesOnPastThePracticeCoursesHints) {
+    for (const std::int32_t code : {105, 106, 107, 108}) {
+        int cleared = 0;
+        for (unsigned seed = 1; seed <= 5; ++seed)
+            cleared += playtest::play_wave(code, 3, seed, data_directory.string()).cleared;
+        EXPECT_GE(cleared, 4) << "wave " << code << ": cleared in 5 runs";
+    }
 }
 
 TEST(Playtest, ThePartsOfARunMergeIntoItsOutcomes) {

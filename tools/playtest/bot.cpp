@@ -45,13 +45,24 @@ class PlaytestMachine : public platform::VirtualMachine {
         if (++frames > frame_limit ||
             (game.alienwave == play::final_wave && game.ammuslaskuri > 700))
             throw platform::ProgramStopped{};
+        polls_since_delay_ = 0;
+        player.hold(scan_code::enter, false);
         player.decide();
         VirtualMachine::delay(nanoseconds);
+    }
+
+    // A practice wave's hint waits for ENTER, as a player reads it and goes on.
+    void poll() override {
+        if (++polls_since_delay_ == waiting_polls) player.hold(scan_code::enter, true);
+        VirtualMachine::poll();
     }
 
     BotPlayer player;
     PlayWatch watch;
     int frames = 0;
+
+  private:
+    int polls_since_delay_ = 0;
 };
 
 }  // namespace

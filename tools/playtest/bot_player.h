@@ -14,6 +14,12 @@ constexpr std::uint8_t space = 0x39, left = 0x4B, right = 0x4D, enter = 0x1C, ct
                        turbo = 0x2C;
 }
 
+// Reads of the key table with no delay between them, after which the bot takes a screen to wait
+// for a key: more than a frame of play makes (9), fewer than the virtual machine's own count
+// before it takes the program to wait (16). The practice course's hints, the pause and the game
+// over are shown over the play screen, so its mode tells nothing.
+constexpr int waiting_polls = 12;
+
 class BotPlayer {
   public:
     explicit BotPlayer(platform::Machine& machine) : machine_(machine) {}

@@ -14,12 +14,6 @@ namespace {
 using platform::ScreenMode;
 using namespace scan_code;
 
-// Reads of the key table with no delay between them, after which a screen is taken to wait for
-// a key: more than a frame of play makes (9), fewer than the machine's own count before it
-// skips ahead to the next scripted key (16). The hints, the pause and the game over are shown
-// over the play screen, so its mode tells nothing.
-constexpr int waiting_polls = 12;
-
 class WholeGameMachine : public platform::VirtualMachine {
   public:
     explicit WholeGameMachine(platform::VirtualSetup virtual_setup)
