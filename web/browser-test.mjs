@@ -810,8 +810,15 @@ test('a finger on a control presses its key, several at once, and lets go when i
          const {page, problems} = await game.openGame(browser, server, 'record', phoneSideways);
          await game.waitForPicture(page);
          const fingers = await touchScreen(page);
-         // ENTER on the speed screen passes it, as the keyboard's does: the speed is stored.
-         assert.deepEqual(await keyBytesDuring(page, () => fingers.tap('Enter')),
+         // ENTER on the speed screen passes it, as the keyboard's does: the speed is stored. The
+         // finger rests until the game has taken the press (a busy page may otherwise take the
+         // press and the lift in one of the screen's delays, which leaves no trace).
+         assert.deepEqual(await keyBytesDuring(page, async () => {
+                            const finger = await fingers.down('Enter');
+                            await game.sleep(100);
+                            await game.untilKeysTaken(page);
+                            await fingers.up(finger);
+                          }),
                           [...makeOf('Enter'), ...breakOf('Enter')], 'a tap of ENTER');
          await waitForStored(page, 1);
          const outside = async () => {

@@ -171,7 +171,9 @@ export async function waitForStored(page, stores = 0) {
 
 // Waits until the game has taken every keyboard byte the page has had (or has ended, and takes
 // no more). A busy page can take a press and its release in one of the game's delays, and a
-// press that ends within a delay leaves no trace, as on the PC: so a tap is held until then.
+// press that ends within a delay leaves no trace, as on the PC: a test that needs the game to
+// see a key holds it until then. (The taps of the tests that compare the page's game with the
+// simulator's do not: the simulator times a key by the page's own events.)
 export async function untilKeysTaken(page) {
   await page.waitForFunction(
       () => Module.korvanex.keyBytesTaken >= Module.korvanex.keyBytesReceived ||
@@ -179,12 +181,10 @@ export async function untilKeysTaken(page) {
       {timeout: 20000, polling: 5});
 }
 
-// Presses and lets go of a key, as the simulator's "tap" does: held a tenth of a second, and
-// on until the game has taken the press.
+// Presses and lets go of a key, as the simulator's "tap" does.
 export async function tap(page, key) {
   await page.keyboard.down(key);
   await sleep(100);
-  await untilKeysTaken(page);
   await page.keyboard.up(key);
 }
 

@@ -1,7 +1,7 @@
 // Fingers on the page's touch screen, through the browser's own touch events (the page then
 // sees pointer events, as on a phone): each finger goes down on an on-screen control (named by
 // its data-key) or a point, moves and lifts, while the others stay where they are.
-import {sleep, untilKeysTaken} from './game-page.mjs';
+import {sleep} from './game-page.mjs';
 
 export async function touchScreen(page) {
   const session = await page.createCDPSession();
@@ -37,12 +37,10 @@ export async function touchScreen(page) {
       fingers.delete(id);
     },
     // A finger's tap rests on the screen a tenth of a second, as the keyboard's tap in the tests
-    // and the simulator's do, and on until the game has taken the press: a touch too short for
-    // the game's delays is not seen, as a key's.
+    // and the simulator's do: a touch too short for the game's delays is not seen, as a key's.
     async tap(at) {
       const finger = await screen.down(at);
       await sleep(100);
-      await untilKeysTaken(page);
       await screen.up(finger);
     },
   };
