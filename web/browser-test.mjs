@@ -815,7 +815,6 @@ test('a finger on a control presses its key, several at once, and lets go when i
          // press and the lift in one of the screen's delays, which leaves no trace).
          assert.deepEqual(await keyBytesDuring(page, async () => {
                             const finger = await fingers.down('Enter');
-                            await game.sleep(100);
                             await game.untilKeysTaken(page);
                             await fingers.up(finger);
                           }),
