@@ -198,6 +198,12 @@ int run_real_game(const RealGameOptions& options) {
 
     // Before any other thread can push an event.
     platform::WindowWait wait(display->window());
+    // Pads plugged in now and later announce themselves with events. Before the sound starts:
+    // SDL keeps its hints in a list that other threads read without a lock, and the pads add
+    // theirs to it, while the sound device's thread looks hints up as it starts.
+    Gamepads gamepads;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
 
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
@@ -228,11 +234,6 @@ int run_real_game(const RealGameOptions& options) {
         finished.store(true);
         wait.ring();
     });
-    // Pads plugged in now and later announce themselves with events.
-    Gamepads gamepads;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
-
     if (options.started) options.started(display->window_id());
 
     platform::KeyboardInput keys;
