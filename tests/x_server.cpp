@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,12 @@ VirtualXServer::VirtualXServer(int width, int height) {
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string told = std::to_string(ends[1]);
+    const pid_t test = ::getpid();
     server_ = ::fork();
     if (server_ == 0) {
+        // The server ends with the test however the test ends: a sanitizer's report, say, ends
+        // it at once, without the destructor.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != test) ::_exit(127);
         // The server says the display number it took on `told`, once it accepts clients.
         ::close(ends[0]);
         const int quiet = ::open("/dev/null", O_WRONLY);
