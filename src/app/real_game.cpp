@@ -23,6 +23,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/key_usage.h"
+#include "platform/sdl/library_noise.h"
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
@@ -178,6 +179,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
 }  // namespace
 
 int run_real_game(const RealGameOptions& options) {
+    platform::quiet_library_noise();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SdlSession sdl;
     if (!sdl.ok) {
