@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "cannot_run.h"
 #include "child_process.h"
@@ -18,17 +15,6 @@
 namespace {
 
 constexpr int outlived = 2;
-
-// Waits for a child to end, for at most `seconds`; true when it did.
-bool ended(pid_t child, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 TEST(VirtualXServer, EndsWithATestEndedWithoutItsDestructor) {
     // The test's stand-in is a grandchild, whose orphans come to the child: the server's end can
@@ -53,9 +39,9 @@ TEST(VirtualXServer, EndsWithATestEndedWithoutItsDestructor) {
             ::close(ends[0]);
             if (test_status == child_cannot) return child_cannot;
             if (test_status != 0 || !told || server <= 0) return 1;
-            if (ended(server, 20)) return 0;
+            if (ended_within(server, 20)) return 0;
             ::kill(server, SIGKILL);
-            ended(server, 5);
+            ended_within(server, 5);
             return outlived;
         },
         90);
