@@ -33,6 +33,16 @@ int wait_for_child(pid_t child, double seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool ended_within(pid_t child, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 int run_in_child(const std::function<int()>& body, double seconds) {
     return wait_for_child(start_child(body), seconds);
 }

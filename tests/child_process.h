@@ -14,6 +14,9 @@ pid_t start_child(const std::function<int()>& body);
 // `seconds` is killed.
 int wait_for_child(pid_t child, double seconds = 20);
 int run_in_child(const std::function<int()>& body, double seconds = 20);
+// Waits for a child to end, for at most `seconds`, and reaps it; true when it ended, false when
+// it still runs.
+bool ended_within(pid_t child, double seconds);
 
 // In a child: gives up root for the user nobody, so that permissions hold. True when the
 // process is no longer root.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/command_line.h"
@@ -76,6 +77,7 @@ TEST(SettingsFile, IsReadAsPlayersWriteIt) {
         PlayerSettings expected;
         // Each complaint's text holds the string of its place.
         std::vector<std::string> complaints;
+        bool unreadable = false;  // not to be written over
     };
     std::string many_unknown;
     for (int i = 0; i < 20; ++i)
@@ -104,7 +106,10 @@ TEST(SettingsFile, IsReadAsPlayersWriteIt) {
          {"line 1: 'volume' is not NAME=VALUE"}},
         {"volume=100000000000000000000\n", {}, {"line 1: "}},
         {"fullscreen=2\n", {}, {"line 1: 'fullscreen=2': not 0 or 1; fullscreen stays 0"}},
-        {std::string("volume=5\n\x00\x01\x02garbage", 15), {}, {"not text (byte 0 at offset 9)"}},
+        {std::string("volume=5\n\x00\x01\x02garbage", 15),
+         {},
+         {"not text (byte 0 at offset 9)"},
+         true},
         {many_unknown,
          {},
          {"line 1:", "line 2:", "line 3:", "line 4:", "line 5:", "line 6:", "line 7:", "line 8:",
@@ -114,6 +119,7 @@ TEST(SettingsFile, IsReadAsPlayersWriteIt) {
         std::vector<std::string> complaints;
         const SettingsFile file = parse_settings(c.text, complaints);
         EXPECT_EQ(file.settings, c.expected) << c.text;
+        EXPECT_EQ(file.unreadable, c.unreadable) << c.text;
         ASSERT_EQ(complaints.size(), c.complaints.size())
             << c.text << testing::PrintToString(complaints);
         for (std::size_t i = 0; i < complaints.size(); ++i)
@@ -134,9 +140,6 @@ TEST(SettingsFile, WritingAgainKeepsThePlayersLinesAndReplacesTheValues) {
         {"# mine\r\nspeed=400\r\n  volume = 7\nvolume=9\nnot an option\nwindow=1x1\n",
          "# mine\nspeed=400\nvolume=30\nnot an option\nwindow=960x720\nfullscreen=1\ninteger=0\n"
          "auto-pause=1\n"},
-        {"garbage\x01\n",
-         "# korvanex: the last values of its options\nfullscreen=1\n"
-         "window=960x720\ninteger=0\nvolume=30\nauto-pause=1\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> complaints;
@@ -168,14 +171,31 @@ TEST(SettingsFile, KeepsTheLastValuesInAFileOfItsOwn) {
               static_cast<std::filesystem::perms>(0666 & ~mask));
 }
 
+// What stands where the file should be, as far as a run can change it: its kind, where a link
+// points, and a regular file's bytes.
+std::string as_found(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    std::string found = std::to_string(static_cast<int>(status.type()));
+    if (std::filesystem::is_symlink(status))
+        found += " -> " + std::filesystem::read_symlink(path, error).string();
+    if (std::filesystem::is_regular_file(status)) {
+        std::ifstream in(path, std::ios::binary);
+        found += ": " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return found;
+}
+
 // Whatever stands where the file should be, the game starts at once with the defaults and says
-// what is wrong in one line. Each is read in a child process: should the read block, the child
-// is killed and the test fails instead of hanging.
-TEST(SettingsFile, AnythingButARegularFileIsNamedInOneLineAndNeverWaitedFor) {
+// what is wrong in one line; what it cannot read as options it never writes over, neither for
+// options given on the command line nor for the window's size at the end. Each is read in a
+// child process: should the read block, the child is killed and the test fails instead of
+// hanging.
+TEST(SettingsFile, WhatCannotBeReadIsNamedInOneLineNeverWaitedForAndLeftAsItIs) {
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> make;
-        const char* said;  // nothing said when empty
+        const char* said;  // nothing said, and the options kept, when empty
         bool as_nobody = false;
     };
     const Case cases[] = {
@@ -188,12 +208,20 @@ TEST(SettingsFile, AnythingButARegularFileIsNamedInOneLineAndNeverWaitedFor) {
         {"a link to a device",
          [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
          "ignoring it: it is not a regular file"},
+        {"a link to itself",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+         "ignoring it: Too many levels of symbolic links"},
         {"too long",
          [](const std::filesystem::path& p) { std::ofstream(p) << std::string(70000, '#'); },
          "ignoring it: it is longer than 64 KiB"},
         {"garbage",
          [](const std::filesystem::path& p) { std::ofstream(p) << std::string(300, '\x07'); },
          "not text"},
+        {"the player's lines, and an escape",
+         [](const std::filesystem::path& p) {
+             std::ofstream(p) << "window=640x480\nmy-note=keep me\n# caf\x1b\n";
+         },
+         "ignoring it: it is not text (byte 27 at offset 36)"},
         {"unreadable",
          [](const std::filesystem::path& p) {
              std::ofstream(p) << "volume=5\n";
@@ -203,16 +231,24 @@ TEST(SettingsFile, AnythingButARegularFileIsNamedInOneLineAndNeverWaitedFor) {
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;
-        ::chmod(dir.path().c_str(), 0755);  // for nobody
+        ::chmod(dir.path().c_str(), 0777);  // for nobody, who may write there too
         const std::filesystem::path path = dir.path() / "korvanex.conf";
         c.make(path);
+        const std::string before = as_found(path);
         const std::filesystem::path said_file = dir.path() / "said";
         const int status = run_in_child(
             [&] {
                 std::ofstream said(said_file);  // before the child is nobody
                 if (c.as_nobody && !drop_root()) return child_cannot;
                 std::streambuf* old = std::cerr.rdbuf(said.rdbuf());
-                const bool defaults = load_settings(path).settings == PlayerSettings{};
+                SettingsFile file = load_settings(path);
+                const bool defaults = file.settings == PlayerSettings{};
+                // An option given, then the window as it was left.
+                PlayerSettings settings = file.settings;
+                settings.volume = 50;
+                keep_settings(path, file, settings, std::cerr);
+                settings.width = 640;
+                keep_settings(path, file, settings, std::cerr);
                 std::cerr.rdbuf(old);
                 return defaults ? 0 : 1;
             },
@@ -222,11 +258,15 @@ TEST(SettingsFile, AnythingButARegularFileIsNamedInOneLineAndNeverWaitedFor) {
         const std::vector<std::string> lines = lines_of_file(said_file);
         if (*c.said == 0) {
             EXPECT_TRUE(lines.empty()) << c.what << ": " << testing::PrintToString(lines);
+            EXPECT_EQ(load_settings(path).settings.width, 640) << c.what << ": not kept";
             continue;
         }
+        ::chmod(path.c_str(), 0644);  // for the comparison
+        EXPECT_EQ(as_found(path), before) << c.what << ": written over";
         ASSERT_EQ(lines.size(), 1u) << c.what << ": " << testing::PrintToString(lines);
         EXPECT_NE(lines[0].find(path.string()), std::string::npos) << c.what << ": " << lines[0];
         EXPECT_NE(lines[0].find(c.said), std::string::npos) << c.what << ": " << lines[0];
+        EXPECT_NE(lines[0].find("stays as it is"), std::string::npos) << c.what << ": " << lines[0];
     }
 }
 

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "cannot_run.h"
 #include "crisp_window.h"
+#include "environment_setting.h"
 #include "platform/host/crisp_scaler.h"
 #include "platform/host/picture_layout.h"
 #include "platform/palettes.h"
@@ -117,7 +119,8 @@ TEST(RealScaler, TheWrittenBandsHoldEveryChangedPixelInFewRectangles) {
     }
 }
 
-// A window on SDL's dummy video driver, whose pixels the test can read.
+// A window on SDL's dummy video driver, drawn by the processor (whatever card the computer
+// has), whose pixels the test can read.
 class RealWindowPicture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -126,9 +129,9 @@ class RealWindowPicture : public ::testing::Test {
         try {
             display.emplace(platform::DisplaySettings{});
         } catch (const platform::DisplayError& error) {
-            GTEST_SKIP() << error.what();
+            return cannot_run_here(error.what());
         }
-        if (display->accelerated()) GTEST_SKIP() << "a graphics card draws here";
+        ASSERT_FALSE(display->accelerated()) << "a graphics card draws";
     }
     void TearDown() override {
         display.reset();
@@ -154,6 +157,7 @@ class RealWindowPicture : public ::testing::Test {
                             platform::DisplaySettings::default_height);
     }
 
+    const EnvironmentSetting processor_{"KORVANEX_GRAPHICS", "processor"};
     std::optional<platform::Display> display;
 };
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cannot_run.h"
 #include "child_process.h"
 #include "crisp_window.h"
 #include "environment_setting.h"
@@ -200,7 +201,8 @@ bool pretend_render_device() {
 class WindowGraphics : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!server_.running()) GTEST_SKIP() << "no X server for the window: " << server_.failure();
+        if (!server_.running())
+            return cannot_run_here("no X server for the window: " + server_.failure());
         display_ = std::make_unique<EnvironmentSetting>("DISPLAY", server_.display().c_str());
         driver_ = std::make_unique<EnvironmentSetting>("SDL_VIDEODRIVER", "x11");
     }
@@ -346,6 +348,6 @@ TEST_F(WindowGraphics, ACardThatOnlyImitatesOneIsGivenUpWithoutThreadsLeft) {
             return wrong;
         },
         pretend_render_device);
-    if (!found) GTEST_SKIP() << "no mount namespace with device nodes of its own here";
+    if (!found) return cannot_run_here("no mount namespace with device nodes of its own here");
     EXPECT_EQ(found, "");
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/real_game.h"
+#include "cannot_run.h"
 #include "display/screens.h"
 #include "environment_setting.h"
 #include "input/delay.h"
@@ -220,7 +221,7 @@ TEST(AutoPause, LeavingTheWindowDuringPlayPressesEscThroughTheKeyboard) {
 // The window's size out of fullscreen and its mode as the run ends, in the tests' own X server.
 TEST(WindowKept, TheSizeAndTheModeAtTheEndAreWhereTheNextRunStarts) {
     VirtualXServer server(1280, 1024);
-    if (!server.running()) GTEST_SKIP() << "no X server: " << server.failure();
+    if (!server.running()) return cannot_run_here("no X server: " + server.failure());
     const EnvironmentSetting display("DISPLAY", server.display().c_str()),
         video("SDL_VIDEODRIVER", "x11"), audio("SDL_AUDIODRIVER", "dummy");
     // The server starts afresh whenever its last client leaves, and turns clients away while it

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cannot_run.h"
 #include "x_server.h"
 
 namespace {
@@ -109,7 +110,7 @@ class SdlWindow {
 
 TEST(WindowWait, OnAnXServerEveryRingAndPushedEventWakesTheWindowsThread) {
     VirtualXServer server(640, 480);
-    if (!server.running()) GTEST_SKIP() << "no X server: " << server.failure();
+    if (!server.running()) return cannot_run_here("no X server: " + server.failure());
     setenv("DISPLAY", server.display().c_str(), 1);
     SdlWindow sdl("x11");
     ASSERT_NE(sdl.window(), nullptr) << SDL_GetError();
@@ -134,7 +135,7 @@ namespace {
 // hands over what the pads did.
 TEST(WindowWait, APadsButtonIsHeardWhileTheXServerHasNothing) {
     VirtualXServer server(640, 480);
-    if (!server.running()) GTEST_SKIP() << "no X server: " << server.failure();
+    if (!server.running()) return cannot_run_here("no X server: " + server.failure());
     setenv("DISPLAY", server.display().c_str(), 1);
     SdlWindow sdl("x11");
     ASSERT_NE(sdl.window(), nullptr) << SDL_GetError();

@@ -7,24 +7,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+
+#include "child_process.h"
 
 namespace {
-
-// Waits for a child to end, for at most `seconds`; true when it did.
-bool reaped(pid_t child, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 int ignore_x_errors(::Display*, XErrorEvent*) {
     return 0;
@@ -40,8 +30,12 @@ VirtualXServer::VirtualXServer(int width, int height) {
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string told = std::to_string(ends[1]);
+    const pid_t test = ::getpid();
     server_ = ::fork();
     if (server_ == 0) {
+        // The server ends with the test however the test ends: a sanitizer's report, say, ends
+        // it at once, without the destructor.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != test) ::_exit(127);
         // The server says the display number it took on `told`, once it accepts clients.
         ::close(ends[0]);
         const int quiet = ::open("/dev/null", O_WRONLY);
@@ -73,7 +67,7 @@ VirtualXServer::VirtualXServer(int width, int height) {
     if (number.empty()) {
         failure_ = "Xvfb did not start (is it installed?)";
         ::kill(server_, SIGKILL);
-        reaped(server_, 5);
+        ended_within(server_, 5);
         server_ = -1;
         return;
     }
@@ -83,9 +77,9 @@ VirtualXServer::VirtualXServer(int width, int height) {
 VirtualXServer::~VirtualXServer() {
     if (server_ <= 0) return;
     ::kill(server_, SIGTERM);
-    if (!reaped(server_, 5)) {
+    if (!ended_within(server_, 5)) {
         ::kill(server_, SIGKILL);
-        reaped(server_, 5);
+        ended_within(server_, 5);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An X server of a test's own: Xvfb on a display number that no one else holds, with one screen
-// of the size asked for, ended with the object.
+// of the size asked for, ended with the object, or with the thread that made it should that end
+// first (a test process killed, or ended by a sanitizer).
 
 #include <sys/types.h>
 
@@ -21,6 +22,8 @@ class VirtualXServer {
     const std::string& failure() const { return failure_; }
     // Its name for DISPLAY (":N").
     const std::string& display() const { return display_; }
+    // The server's process, -1 when it does not run.
+    pid_t process() const { return server_; }
 
   private:
     pid_t server_ = -1;

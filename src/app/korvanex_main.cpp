@@ -12,6 +12,7 @@
 #include "app/player_settings.h"
 #include "app/real_game.h"
 #include "platform/atomic_file.h"
+#include "platform/sdl/screenshot.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     const GameFolder folder = open_game_folder(command.folder);
     if (!folder.warning.empty()) std::cerr << "korvanex: " << folder.warning << "\n";
     if (folder.path.empty()) return command.folder ? 2 : 1;
+    // What a kill during a screenshot left, cleared at the start as the other temporaries are.
+    platform::remove_unfinished_screenshots(platform::screenshot_directory(folder.path));
 
     try {
         RealGameOptions options;

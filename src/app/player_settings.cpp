@@ -156,7 +156,9 @@ SettingsFile parse_settings(std::string_view text, std::vector<std::string>& com
         complaints.push_back("ignoring it: it is not text (byte " +
                              std::to_string(static_cast<unsigned char>(text[*at])) + " at offset " +
                              std::to_string(*at) + ")");
-        return {};
+        SettingsFile unreadable;
+        unreadable.unreadable = true;
+        return unreadable;
     }
     SettingsFile file;
     const PlayerSettings defaults;
@@ -264,20 +266,24 @@ SettingsFile load_settings(const std::filesystem::path& path) {
     if (path.empty()) return {};
     std::string fault;
     const std::optional<std::string> text = read_settings_file(path, fault);
-    if (!text) {
-        if (!fault.empty())
-            std::cerr << "korvanex: " << path.string() << ": ignoring it: " << fault << "\n";
-        return {};
-    }
     std::vector<std::string> complaints;
-    SettingsFile file = parse_settings(*text, complaints);
+    SettingsFile file;
+    if (text) {
+        file = parse_settings(*text, complaints);
+    } else if (!fault.empty()) {
+        complaints.push_back("ignoring it: " + fault);
+        file.unreadable = true;
+    }
+    // Whatever the player keeps there is theirs: the defaults are played, and kept nowhere.
+    if (file.unreadable)
+        complaints.back() += "; it stays as it is and this run's options are not kept";
     for (const std::string& complaint : complaints)
         std::cerr << "korvanex: " << path.string() << ": " << complaint << "\n";
     return file;
 }
 
 bool save_settings(const std::filesystem::path& path, const SettingsFile& file) {
-    if (path.empty()) return false;
+    if (path.empty() || file.unreadable) return false;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     const std::string text = settings_text(file.settings, file.lines);
@@ -288,6 +294,7 @@ bool save_settings(const std::filesystem::path& path, const SettingsFile& file) 
 void keep_settings(const std::filesystem::path& path, SettingsFile& file,
                    const PlayerSettings& settings, std::ostream& errors) {
     file.settings = settings;
+    if (file.unreadable) return;
     if (path.empty())
         errors << "korvanex: the options are not kept: neither XDG_CONFIG_HOME nor HOME names a "
                   "folder\n";

@@ -43,6 +43,10 @@ std::string window_size_fault_text(WindowSizeFault fault);
 struct SettingsFile {
     PlayerSettings settings;
     std::vector<std::string> lines;
+    // Something the game cannot read as options stands in the file's place (it is not text,
+    // or too long, or not a regular file, or not readable): it is never written over, and the
+    // run keeps nothing.
+    bool unreadable = false;
 };
 
 // Reads the file's text; each line that is not understood adds a complaint ("line 3: ...").
@@ -56,11 +60,13 @@ std::string settings_text(const PlayerSettings& settings, const std::vector<std:
 std::filesystem::path settings_path();
 // The kept settings, or the defaults. Only a regular file is read (never a FIFO or a device,
 // which could block or never end); what is wrong with it is said on standard error, a line
-// for each fault.
+// for each fault, and a file that cannot be read as options at all is said to be left as it
+// is.
 SettingsFile load_settings(const std::filesystem::path& path);
 // Replaces the file in one step: a crash leaves the old file or the new one, never a mix.
+// False, writing nothing, for a file that was unreadable.
 bool save_settings(const std::filesystem::path& path, const SettingsFile& file);
 // Keeps these settings for the next run, with the file's other lines; one line on `errors`
-// when they cannot be kept.
+// when they cannot be kept (nothing more for an unreadable file, said when it was read).
 void keep_settings(const std::filesystem::path& path, SettingsFile& file,
                    const PlayerSettings& settings, std::ostream& errors);

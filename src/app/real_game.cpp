@@ -23,6 +23,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad_input.h"
 #include "platform/sdl/key_usage.h"
+#include "platform/sdl/library_noise.h"
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
@@ -178,6 +179,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
 }  // namespace
 
 int run_real_game(const RealGameOptions& options) {
+    platform::quiet_library_noise();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SdlSession sdl;
     if (!sdl.ok) {
@@ -198,6 +200,12 @@ int run_real_game(const RealGameOptions& options) {
 
     // Before any other thread can push an event.
     platform::WindowWait wait(display->window());
+    // Pads plugged in now and later announce themselves with events. Before the sound starts:
+    // SDL keeps its hints in a list that other threads read without a lock, and the pads add
+    // theirs to it, while the sound device's thread looks hints up as it starts.
+    Gamepads gamepads;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
 
     platform::MachineSetup setup;
     setup.data_directory = options.data_directory;
@@ -228,11 +236,6 @@ int run_real_game(const RealGameOptions& options) {
         finished.store(true);
         wait.ring();
     });
-    // Pads plugged in now and later announce themselves with events.
-    Gamepads gamepads;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        std::cerr << "korvanex: no gamepads (" << SDL_GetError() << ")\n";
-
     if (options.started) options.started(display->window_id());
 
     platform::KeyboardInput keys;

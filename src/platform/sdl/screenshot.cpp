@@ -44,8 +44,7 @@ std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen
         errno = ENOMEM;
         return std::nullopt;
     }
-    // What a kill in the middle of an earlier screenshot left.
-    remove_stale_temporaries(directory, screenshot_temporary);
+    remove_unfinished_screenshots(directory);
     const auto name_of = [&stamp](int n) {
         // Appended piece by piece: GCC 12 at -O3 takes "-" + a number for an overlapping copy.
         std::string name = "korvanex-";
@@ -58,6 +57,10 @@ std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen
         return name;
     };
     return add_file(directory, screenshot_temporary, png, name_of, names_a_second);
+}
+
+void remove_unfinished_screenshots(const std::filesystem::path& directory) {
+    remove_stale_temporaries(directory, screenshot_temporary);
 }
 
 }  // namespace platform

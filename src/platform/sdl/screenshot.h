@@ -25,4 +25,8 @@ std::optional<std::filesystem::path> save_screenshot(const ColourPicture& screen
                                                      const std::filesystem::path& directory,
                                                      std::time_t when);
 
+// Clears what screenshots cut short by a kill left in `directory` (their hidden temporaries);
+// one still being written is left alone.
+void remove_unfinished_screenshots(const std::filesystem::path& directory);
+
 }  // namespace platform
