@@ -16,6 +16,7 @@
 #include "recording/sketched_digest.h"
 #include "shell/korvanex.h"
 #include "shell/start_up.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
 
@@ -191,7 +192,7 @@ std::function<void()> recorded_program(const platform::Recording& recording) {
         words.push_back(word);
     if ((words.size() == 3 || words.size() == 4) && words[0] == "wave") {
         const auto code = whole_number(words[1], 0, 255);
-        const auto difficulty = whole_number(words[2], 0, 4);
+        const auto difficulty = whole_number(words[2], codes::star_master, codes::practice);
         const auto speed = words.size() == 4 ? whole_number(words[3], 2, 65535) : 1;
         if (code && difficulty && speed)
             return [code = *code, difficulty = *difficulty, speed = *speed] {
