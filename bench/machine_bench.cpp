@@ -15,7 +15,7 @@
 #include "platform/virtual/virtual_machine.h"
 #include "play/peligame.h"
 #include "play/wave_setup.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
 #include "state/game_codes.h"
 #include "state/game_state.h"

@@ -8,7 +8,7 @@
 
 #include "child_process.h"
 #include "shell/data_check.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "test_machine.h"
 
 namespace {
@@ -157,7 +157,7 @@ Start start_with(const std::string& name, Damage damage) {
         // The installed copies stand behind every damaged one, and are never used for it.
         if (damage == Damage::missing) setup.machine.data_directory.clear();
         TestMachine t(setup);
-        const std::optional<int> status = t.run(korvanex_main);
+        const std::optional<int> status = t.run(game_main);
         if (status) return *status;
         return game.alienwave == 48 && t.machine.screen.mode() == platform::ScreenMode::play ? 0
                                                                                              : 8;

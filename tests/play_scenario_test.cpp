@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "play_test.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_codes.h"
 
 namespace {
@@ -52,7 +52,7 @@ struct Scenario {
               setup.machine.current_directory = directory;
               return setup;
           }()) {
-        t.run(korvanex_main);
+        t.run(game_main);
     }
 
     // The index of the first trace line from `from` on that holds `text`, or the line count.
@@ -244,7 +244,7 @@ std::string watched_run(platform::VirtualSetup setup, const std::filesystem::pat
     setup.trace = &trace;
     game = GameState{};
     WatchingMachine machine(std::move(setup), player);
-    machine.run(korvanex_main);
+    machine.run(game_main);
     return trace.str();
 }
 

@@ -19,7 +19,7 @@
 #include "child_process.h"
 #include "recording/recorded_files.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "test_machine.h"
 #include "window_events.h"
 
@@ -75,7 +75,7 @@ std::pair<Replayer::Outcome, std::string> replay_headless(const Recording& recor
     Replayer replayer(recording, game_state_digests());
     machine.attach_tap(&replayer);
     game = GameState{};
-    machine.run(korvanex_main);
+    machine.run(game_main);
     return {replayer.outcome(), replayer.message()};
 }
 

@@ -31,7 +31,7 @@
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
 #include "test_machine.h"
 #include "window_events.h"
@@ -57,7 +57,7 @@ class RecordingsAcrossMachines : public ::testing::Test {
     }
 
     static std::pair<Replayer::Outcome, std::string> replay_headless(
-        Recording recording, const std::function<void()>& program = korvanex_main) {
+        Recording recording, const std::function<void()>& program = game_main) {
         platform::ReplayDirectory directory(recording.state_files);
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
         Replayer replayer(std::move(recording), game_state_digests());
@@ -186,7 +186,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
     }
 
     const Recording& recording = recorder.recording();
@@ -216,7 +216,7 @@ TEST_F(RecordingsAcrossMachines, TheViewersKeysNeverReachTheGameAndEscapeEndsThe
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
     }
     const auto file = player_directory.path() / "wait.kxr";
     ASSERT_TRUE(platform::save_recording(file, recorder.recording()));

@@ -27,7 +27,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/graphics_choice.h"
 #include "platform/virtual/virtual_machine.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "test_machine.h"
 #include "x_server.h"
 
@@ -64,7 +64,7 @@ const std::vector<Picture>& short_run() {
             setup_with_keys("0 down ENTER\n1 up ENTER\n1 down SPACE\n", 11);
         setup.machine.current_directory = dir.path();
         FilmingMachine machine(setup, seconds(0.2), seconds(9.9));
-        machine.run(korvanex_main);
+        machine.run(game_main);
         std::vector<Picture> kept = std::move(machine.frames);
         // Text mode too, for a picture of another size: the lines EXIT leaves.
         platform::Screen text;

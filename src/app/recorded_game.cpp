@@ -14,7 +14,7 @@
 #include "input/speed_screen.h"
 #include "recording/recorded_files.h"
 #include "recording/sketched_digest.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
 #include "state/game_codes.h"
 #include "state/game_state.h"
@@ -185,7 +185,7 @@ std::optional<int> whole_number(const std::string& word, int lowest, int highest
 }  // namespace
 
 std::function<void()> recorded_program(const platform::Recording& recording) {
-    if (recording.program.empty()) return korvanex_main;
+    if (recording.program.empty()) return game_main;
     std::istringstream text(recording.program);
     std::vector<std::string> words;
     for (std::string word; text >> word;)

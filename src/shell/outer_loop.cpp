@@ -1,4 +1,4 @@
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 
 #include "display/frame_buffer.h"
 #include "display/screens.h"
@@ -82,7 +82,7 @@ void practice_welcome_screen() {
         kirjoitaXY(120, 180, "PRESS ENTER", 1, 0);
 }
 
-void korvanex_main() {
+void game_main() {
     start_up();
     for (;;)
         outer_loop_pass();
