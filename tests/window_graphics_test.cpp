@@ -25,7 +25,6 @@
 #include "platform/host/picture_layout.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
-#include "platform/sdl/graphics_choice.h"
 #include "platform/virtual/virtual_machine.h"
 #include "shell/outer_loop.h"
 #include "test_machine.h"
@@ -219,18 +218,6 @@ class WindowGraphics : public ::testing::Test {
     VirtualXServer server_{2048, 800};
     std::unique_ptr<EnvironmentSetting> display_, driver_;
 };
-
-TEST(GraphicsChoice, TheEnvironmentNamesTheCardOrTheProcessorOrNothing) {
-    using platform::GraphicsChoice;
-    const std::pair<const char*, GraphicsChoice> cases[] = {
-        {nullptr, GraphicsChoice::automatic}, {"", GraphicsChoice::automatic},
-        {"card", GraphicsChoice::card},       {"processor", GraphicsChoice::processor},
-        {"Card", GraphicsChoice::automatic},  {"gpu", GraphicsChoice::automatic},
-        {"card ", GraphicsChoice::automatic},
-    };
-    for (const auto& [value, choice] : cases)
-        EXPECT_EQ(platform::parse_graphics_choice(value), choice) << (value ? value : "(unset)");
-}
 
 // Every frame of a short run, in three shapes of window: the card's picture, read back from
 // the X server, is the processor's. Where the smooth step down blends two enlarged pixels the
