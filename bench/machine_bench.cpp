@@ -14,10 +14,10 @@
 #include "platform/sdl/colour_picture.h"
 #include "platform/virtual/virtual_machine.h"
 #include "play/peligame.h"
-#include "play/play_rules.h"
 #include "play/wave_setup.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
@@ -53,7 +53,7 @@ void play_frames(benchmark::State& state) {
             game.enu = 5;  // the ship never falls, so the frames go on
             play_frame();
             for (const std::int32_t column : game.ammusx_al)
-                shots += column != play::free_slot;
+                shots += column != codes::free_slot;
         }
     });
     state.counters["frames/s"] =

@@ -18,7 +18,7 @@
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_state.h"
 
 namespace {
@@ -61,7 +61,7 @@ platform::Recording record_ten_minutes(const std::filesystem::path& directory) {
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&recorder);
     game = GameState{};
-    machine.run(korvanex_main);
+    machine.run(game_main);
     return recorder.recording();
 }
 
@@ -89,7 +89,7 @@ void measure_replay() {
         machine.attach_tap(&replayer);
         game = GameState{};
         const auto start = Clock::now();
-        machine.run(korvanex_main);
+        machine.run(game_main);
         const double wall = seconds_since(start);
         if (replayer.outcome() != platform::Replayer::Outcome::exact)
             std::printf("the replay went wrong: %s\n", replayer.message().c_str());

@@ -16,6 +16,7 @@
 #include "play/play_rules.h"
 #include "play/wave_setup.h"
 #include "playtest/bot.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool within(std::int64_t value, std::int64_t low, std::int64_t high) {
 const char* broken_rule(const GuardedFrame& frame, std::int8_t start_armor) {
     if (!frame.guards_intact()) return "a write outside the frame buffer";
     if (!within(game.ammuslaskuri_al, 0, shot_ring - 1)) return "the alien shots' ring index";
-    const bool final_wave = game.alienwave == play::final_wave;
+    const bool final_wave = game.alienwave == codes::final_wave;
     if (!within(game.ammuslaskuri, 0, final_wave ? 6000 : missile_ring_last))
         return final_wave ? "the final wave's frame count" : "the missiles' ring index";
     if (!within(game.x, 15 - 6, 274 + 6)) return "the ship's column";
@@ -67,11 +68,11 @@ const char* broken_rule(const GuardedFrame& frame, std::int8_t start_armor) {
     if (!within(game.monta, -play::aliens, play::aliens)) return "the aliens still exploding";
     if (!within(game.n, 0, 30)) return "the stars' loop index";
     for (std::size_t i = 0; i < game.ammusx.size(); ++i) {
-        if (game.ammusx[i] != play::free_slot &&
+        if (game.ammusx[i] != codes::free_slot &&
             (!within(game.ammusx[i], 15 - 6 + 15, 274 + 6 + 15) ||
              !within(game.ammusy[i], 19 - 3, play::ship_row)))
             return "a missile's place";
-        if (game.ammusx_al[i] != play::free_slot &&
+        if (game.ammusx_al[i] != codes::free_slot &&
             (!within(game.ammusx_al[i], 0, 319) || !within(game.ammusy_al[i], 0, 185) ||
              i >= static_cast<std::size_t>(shot_ring)))
             return "an alien shot's place or slot";
@@ -81,11 +82,11 @@ const char* broken_rule(const GuardedFrame& frame, std::int8_t start_armor) {
     }
     for (std::size_t j = 0; j < play::aliens; ++j) {
         const std::int32_t kind = game.alientype[j];
-        if (kind != play::destroyed && !within(kind, 2, 7)) return "an alien's kind";
-        if (kind != play::destroyed &&
+        if (kind != codes::destroyed && !within(kind, 2, 7)) return "an alien's kind";
+        if (kind != codes::destroyed &&
             (!within(game.alienx[j], 0, 319) || !within(game.alieny[j], 10, 171)))
             return "an alien's place";
-        if (game.aliensuunta[j] != play::moving_left && game.aliensuunta[j] != play::moving_right)
+        if (game.aliensuunta[j] != codes::moving_left && game.aliensuunta[j] != codes::moving_right)
             return "an alien's direction";
         const Explosion& e = game.posahdus[j];
         if (e.timer != 10 && !within(e.timer, 0, 8)) return "an explosion's timer";

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 
 #include <random>
+#include <utility>
 
 #include "child_process.h"
 #include "shell/data_check.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
+#include "state/game_codes.h"
 #include "test_machine.h"
 
 namespace {
@@ -29,20 +31,24 @@ enum class Damage {
     unreadable,
 };
 
-const char* damage_name(Damage damage) {
-    constexpr const char* names[] = {"missing",
-                                     "empty",
-                                     "truncated",
-                                     "random",
-                                     "huge hole",
-                                     "huge after a hole",
-                                     "huge before a hole",
-                                     "a directory",
-                                     "a symlink loop",
-                                     "a pipe",
-                                     "unreadable"};
-    return names[static_cast<int>(damage)];
-}
+// Every damage, with its name in a failure's message.
+constexpr std::pair<Damage, const char*> damages[] = {
+    {Damage::missing, "missing"},
+    {Damage::empty, "empty"},
+    {Damage::truncated, "truncated"},
+    {Damage::random, "random"},
+    {Damage::huge_hole, "huge hole"},
+    {Damage::huge_after_a_hole, "huge after a hole"},
+    {Damage::huge_before_a_hole, "huge before a hole"},
+    {Damage::directory, "a directory"},
+    {Damage::symlink_loop, "a symlink loop"},
+    {Damage::pipe, "a pipe"},
+    {Damage::unreadable, "unreadable"},
+};
+
+// The child's own statuses, beside the game's 0 (playing) and 1 (stopped at start-up).
+constexpr int not_in_play = 8;          // the game went on, but not into the first wave
+constexpr int could_not_drop_root = 9;  // root reads a file of any mode
 
 void damage_file(const std::filesystem::path& path, Damage damage) {
     const Bytes own = read_file(path);
@@ -150,17 +156,18 @@ Start start_with(const std::string& name, Damage damage) {
     if (::pipe(said) != 0) return start;
     start.child = start_child([&] {
         ::dup2(said[1], STDERR_FILENO);
-        if (damage == Damage::unreadable && !drop_root()) return 9;
+        if (damage == Damage::unreadable && !drop_root()) return could_not_drop_root;
         // ENTER through the speed screen and the logo; SPACE chooses GAME after the intro.
         platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n0 down SPACE\n", 9.6);
         setup.machine.current_directory = dir;
         // The installed copies stand behind every damaged one, and are never used for it.
         if (damage == Damage::missing) setup.machine.data_directory.clear();
         TestMachine t(setup);
-        const std::optional<int> status = t.run(korvanex_main);
+        const std::optional<int> status = t.run(game_main);
         if (status) return *status;
-        return game.alienwave == 48 && t.machine.screen.mode() == platform::ScreenMode::play ? 0
-                                                                                             : 8;
+        const bool playing = game.alienwave == codes::first_wave &&
+                             t.machine.screen.mode() == platform::ScreenMode::play;
+        return playing ? 0 : not_in_play;
     });
     ::close(said[1]);
     start.said = said[0];
@@ -179,34 +186,25 @@ Outcome outcome_of(const Start& start) {
 }
 
 TEST(DamagedData, EachDataFileDamagedGivesOneLineOrPlaysByTheRules) {
-    const Damage damages[] = {Damage::missing,
-                              Damage::empty,
-                              Damage::truncated,
-                              Damage::random,
-                              Damage::huge_hole,
-                              Damage::huge_after_a_hole,
-                              Damage::huge_before_a_hole,
-                              Damage::directory,
-                              Damage::symlink_loop,
-                              Damage::pipe,
-                              Damage::unreadable};
     for (const char* name : required_files) {
         // The damages of one file start side by side; most of their time is the disk's.
         std::vector<Start> starts;
-        for (const Damage damage : damages)
-            starts.push_back(start_with(name, damage));
+        for (const auto& damage : damages)
+            starts.push_back(start_with(name, damage.first));
         for (std::size_t i = 0; i < std::size(damages); ++i) {
-            const Damage damage = damages[i];
+            const auto& [damage, damage_name] = damages[i];
             const std::string expected = expected_line(name, damage);
             const Outcome outcome = outcome_of(starts[i]);
-            const std::string what = std::string(name) + " " + damage_name(damage);
+            const std::string what = std::string(name) + " " + damage_name;
             if (expected.empty()) {
-                EXPECT_EQ(outcome.status, 0) << what << ": did not play (-1: crashed or hung, "
-                                             << "8: not in play); said: " << outcome.said;
+                EXPECT_EQ(outcome.status, 0)
+                    << what << ": did not play (-1: crashed or hung, " << not_in_play
+                    << ": not in play); said: " << outcome.said;
                 EXPECT_EQ(outcome.said, "") << what;
                 continue;
             }
-            EXPECT_EQ(outcome.status, 1) << what << " (-1: crashed or hung)";
+            EXPECT_EQ(outcome.status, 1) << what << " (-1: crashed or hung, " << could_not_drop_root
+                                         << ": could not drop root)";
             EXPECT_EQ(outcome.said.rfind(expected, 0), 0u)
                 << what << ": expected \"" << expected << "...\", saw \"" << outcome.said << "\"";
             EXPECT_EQ(std::count(outcome.said.begin(), outcome.said.end(), '\n'), 1) << what;

@@ -1,7 +1,7 @@
 #include "game_run.h"
 
 #include "screen_checks.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 
 GameRun::GameRun(const ScratchDirectory& dir, const std::string& keys, double until,
                  const std::vector<double>& shots)
@@ -12,7 +12,7 @@ GameRun::GameRun(const ScratchDirectory& dir, const std::string& keys, double un
               setup.screenshots.push_back({seconds(at), {}});
           return setup;
       }()) {
-    status = t.run(korvanex_main);
+    status = t.run(game_main);
     lines = t.trace_lines();
 }
 

@@ -3,6 +3,7 @@
 #include "input/keyboard.h"
 #include "play/peligame.h"
 #include "play_test.h"
+#include "state/game_codes.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(PlayFrame, TheFinalWavesCountdownBarShrinksEveryTenFrames) {
         machine.run([] { play_frame(); });
         EXPECT_EQ(pixel(right_end, 25), 12) << "counter " << before + 1;
         EXPECT_EQ(pixel(right_end + 1, 25), 0) << "counter " << before + 1;
-        EXPECT_EQ(std::count(game.ammusx.begin(), game.ammusx.end(), play::free_slot), 100);
+        EXPECT_EQ(std::count(game.ammusx.begin(), game.ammusx.end(), codes::free_slot), 100);
     }
 }
 

@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "play_test.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
+#include "state/game_codes.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Scenario {
               setup.machine.current_directory = directory;
               return setup;
           }()) {
-        t.run(korvanex_main);
+        t.run(game_main);
     }
 
     // The index of the first trace line from `from` on that holds `text`, or the line count.
@@ -114,7 +115,7 @@ class WatchingMachine : public platform::VirtualMachine {
     struct Player {
         bool aims = false;  // in the waves before the final one; else it holds no arrow there
         // The program is stopped at the first frame of a wave after this one.
-        std::int32_t stops_after_wave = play::final_wave;
+        std::int32_t stops_after_wave = codes::final_wave;
     };
 
     WatchingMachine(platform::VirtualSetup virtual_setup, Player player)
@@ -124,7 +125,7 @@ class WatchingMachine : public platform::VirtualMachine {
         const bool playing = screen.mode() == platform::ScreenMode::play && game.monta > 0;
         if (playing && game.alienwave > player_.stops_after_wave) throw platform::ProgramStopped{};
         int move = 0;
-        if (playing && game.alienwave == play::final_wave) {
+        if (playing && game.alienwave == codes::final_wave) {
             move = safest_move(shots_ahead());
         } else if (playing && player_.aims) {
             const Hits hit = shots_ahead();
@@ -209,7 +210,7 @@ class WatchingMachine : public platform::VirtualMachine {
     static int aiming_move() {
         int target = -1;
         for (int j = 0; j < play::aliens; ++j)
-            if (game.alientype[static_cast<std::size_t>(j)] != play::destroyed &&
+            if (game.alientype[static_cast<std::size_t>(j)] != codes::destroyed &&
                 (target < 0 || game.alieny[static_cast<std::size_t>(j)] >
                                    game.alieny[static_cast<std::size_t>(target)]))
                 target = j;
@@ -218,7 +219,7 @@ class WatchingMachine : public platform::VirtualMachine {
         const std::int32_t frames = (play::ship_row - game.alieny[j]) / 3;
         const std::int32_t pace = 3 + (game.alientype[j] - 1) / 2;
         std::int32_t x = game.alienx[j];
-        std::int32_t direction = game.aliensuunta[j] == play::moving_left ? -1 : 1;
+        std::int32_t direction = game.aliensuunta[j] == codes::moving_left ? -1 : 1;
         for (std::int32_t t = 0; t < frames; ++t) {
             if (x <= left_turn && direction < 0) direction = 1;
             if (x > right_turn && direction > 0) direction = -1;
@@ -243,7 +244,7 @@ std::string watched_run(platform::VirtualSetup setup, const std::filesystem::pat
     setup.trace = &trace;
     game = GameState{};
     WatchingMachine machine(std::move(setup), player);
-    machine.run(korvanex_main);
+    machine.run(game_main);
     return trace.str();
 }
 

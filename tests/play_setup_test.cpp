@@ -2,6 +2,7 @@
 
 #include "play/wave_setup.h"
 #include "play_test.h"
+#include "state/game_codes.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST_F(WaveSetup, EverySlotIsFreeAndTheShipIntactAtColumn100) {
         found = wave_setup();
     });
     ASSERT_TRUE(found);
-    EXPECT_EQ(std::count(game.ammusx.begin(), game.ammusx.end(), play::free_slot), 100);
-    EXPECT_EQ(std::count(game.ammusx_al.begin(), game.ammusx_al.end(), play::free_slot), 100);
+    EXPECT_EQ(std::count(game.ammusx.begin(), game.ammusx.end(), codes::free_slot), 100);
+    EXPECT_EQ(std::count(game.ammusx_al.begin(), game.ammusx_al.end(), codes::free_slot), 100);
     for (const Explosion& e : game.posahdus)
         EXPECT_EQ(e.timer, 10);
     for (const Spark& s : game.am_effect)

@@ -8,6 +8,7 @@
 #include "display/sprites.h"
 #include "input/keyboard.h"
 #include "play/play_rules.h"
+#include "state/game_codes.h"
 #include "test_machine.h"
 
 class PlayTest : public InScratchDirectory {
@@ -19,11 +20,11 @@ class PlayTest : public InScratchDirectory {
     // A wave with every slot free, no alien alive, the ship at 100, speed 400, no music.
     void fresh_wave() {
         game.buf = frame.data();
-        game.ammusx.fill(play::free_slot);
-        game.ammusx_al.fill(play::free_slot);
+        game.ammusx.fill(codes::free_slot);
+        game.ammusx_al.fill(codes::free_slot);
         for (Explosion& e : game.posahdus)
             e.timer = 10;
-        game.alientype.fill(play::destroyed);
+        game.alientype.fill(codes::destroyed);
         game.monta = 10;
         game.x = 100;
         game.nopee = 400;

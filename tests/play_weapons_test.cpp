@@ -6,6 +6,7 @@
 #include "play/missiles.h"
 #include "play/starfield.h"
 #include "play_test.h"
+#include "state/game_codes.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ TEST_F(Weapons, AMissileHitsOnlyInsideTheAliensBox) {
         game.ammusx[0] = c.column;
         game.ammusy[0] = c.tip + 3;
         machine.run([] { missile_step(0); });
-        EXPECT_EQ(game.alientype[4] == play::destroyed, c.hit) << c.column << ", " << c.tip;
-        EXPECT_EQ(game.ammusx[0] == play::free_slot, c.hit);
+        EXPECT_EQ(game.alientype[4] == codes::destroyed, c.hit) << c.column << ", " << c.tip;
+        EXPECT_EQ(game.ammusx[0] == codes::free_slot, c.hit);
         if (c.hit) {
             EXPECT_EQ(game.posahdus[4].timer, 0);
             EXPECT_EQ(game.posahdus[4].x, 110);
@@ -41,13 +42,13 @@ TEST_F(Weapons, OneMissileDestroysOnlyTheLowestIndexedAlienItTouches) {
     game.ammusx[0] = 110;
     game.ammusy[0] = 63;
     machine.run([] { missile_step(0); });
-    EXPECT_EQ(game.alientype[2], play::destroyed);
+    EXPECT_EQ(game.alientype[2], codes::destroyed);
     EXPECT_EQ(game.alientype[6], 2);
     // A destroyed alien is passed through.
     game.ammusx[1] = 110;
     game.ammusy[1] = 63;
     machine.run([] { missile_step(1); });
-    EXPECT_EQ(game.alientype[6], play::destroyed);
+    EXPECT_EQ(game.alientype[6], codes::destroyed);
 }
 
 // Frames of holding keys: the missile steps, the frame's delay, then the launch; the frames at
@@ -80,7 +81,7 @@ TEST_F(Weapons, LaunchRatesBySpaceAndZ) {
         {44, 2, 24, 48, 47},  // Z elsewhere waits until the missile is gone
     };
     for (const Case& c : cases) {
-        game.ammusx.fill(play::free_slot);
+        game.ammusx.fill(codes::free_slot);
         game.ammuslaskuri = 0;
         game.keybuffer.fill(0);
         game.keybuffer[static_cast<std::size_t>(c.key)] = 1;
@@ -131,7 +132,7 @@ TEST_F(Weapons, AShotHitsTheShipOnlyInsideItsBox) {
         machine.run([] { alien_shot_step(3); });
         EXPECT_EQ(game.enu == 4, c.hit) << c.column << ", " << c.bottom;
         if (c.hit || c.bottom > 185) {
-            EXPECT_EQ(game.ammusx_al[3], play::free_slot);
+            EXPECT_EQ(game.ammusx_al[3], codes::free_slot);
         }
     }
     game.enu = 5;

@@ -131,19 +131,6 @@ TEST_F(RealGame, ATapWithinOneEventBatchIsStillSeen) {
     EXPECT_EQ(run_real_game(options), 42) << "the press was lost behind its release";
 }
 
-// A pad of SDL's own, plugged in, with every button and axis; nullptr when SDL has none.
-SDL_Joystick* plug_in_virtual_pad() {
-    // The dummy driver's window never has the focus, without which pads are not heard.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc pad{};
-    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
-    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    const int index = SDL_JoystickAttachVirtualEx(&pad);
-    return index < 0 ? nullptr : SDL_JoystickOpen(index);
-}
-
 // Whether the game opened the pad in time. Until it does, it hears none of the pad's changes:
 // a button pressed before it stays unheard.
 bool opened_by_the_game(SDL_Joystick* joystick) {
@@ -168,7 +155,7 @@ TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     options.program = wait_for({28, 75}, &seen);
     std::thread player;
     options.started = [&](std::uint32_t) {
-        SDL_Joystick* joystick = plug_in_virtual_pad();
+        SDL_Joystick* joystick = plug_in_virtual_pad().joystick;
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
         player = std::thread([&seen, joystick] {
             EXPECT_TRUE(opened_by_the_game(joystick)) << "the game never opened the pad";
@@ -207,7 +194,7 @@ TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
     };
     std::thread player;
     options.started = [&](std::uint32_t window) {
-        SDL_Joystick* joystick = plug_in_virtual_pad();
+        SDL_Joystick* joystick = plug_in_virtual_pad().joystick;
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
         player = std::thread([joystick, window] {
             EXPECT_TRUE(opened_by_the_game(joystick)) << "the game never opened the pad";

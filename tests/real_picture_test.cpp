@@ -1,4 +1,5 @@
-// The window's picture: where it goes, how it is scaled and coloured, and its screenshots.
+// The window's picture: where it goes, how it is scaled and coloured, who draws it, and its
+// screenshots.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "busy_picture.h"
 #include "platform/host/crisp_scaler.h"
 #include "platform/host/picture_layout.h"
 #include "platform/palettes.h"
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
+#include "platform/sdl/graphics_choice.h"
 #include "platform/sdl/screenshot.h"
 #include "png_reading.h"
 #include "test_machine.h"
@@ -241,6 +244,92 @@ TEST(RealPicture, RescalingOnlyTheChangedRowsGivesTheWholeResult) {
         odd_fresh.scale(picture.data(), w, h, odd_whole.data(), odd_w, odd_h, odd_w);
         EXPECT_EQ(odd_window, odd_whole) << odd_w << " x " << odd_h;
     }
+}
+
+TEST(RealScaler, ScalingPaletteIndicesGivesWhatScalingTheirColoursGives) {
+    platform::Picture picture = busy_play_picture();
+    for (const auto& [out_w, out_h] : {std::pair{960, 720}, {1000, 750}, {641, 401}}) {
+        platform::CrispScaler indexed, coloured;
+        std::vector<std::uint32_t> kept(static_cast<std::size_t>(out_w * out_h));
+        std::vector<std::uint32_t> whole(kept.size());
+        for (int step = 0; step < 4; ++step) {
+            if (step == 2) picture.palette[picture.pixels[0]].green ^= 0x15;  // a new colour
+            const auto palette = platform::screen_colours(picture);
+            indexed.scale(picture.pixels.data(), palette.data(), platform::screen_width,
+                          platform::screen_height, kept.data(), out_w, out_h, out_w, step > 0);
+            const platform::ColourPicture colours = platform::colour_picture(picture);
+            coloured.scale(colours.pixels.data(), colours.width, colours.height, whole.data(),
+                           out_w, out_h, out_w);
+            ASSERT_EQ(kept, whole) << out_w << " x " << out_h << ", step " << step;
+            move_things(picture, step);
+        }
+        // Nothing changed: nothing written; a redraw at another size is the whole picture.
+        const auto palette = platform::screen_colours(picture);
+        indexed.scale(picture.pixels.data(), palette.data(), platform::screen_width,
+                      platform::screen_height, kept.data(), out_w, out_h, out_w, true);
+        EXPECT_TRUE(indexed
+                        .scale(picture.pixels.data(), palette.data(), platform::screen_width,
+                               platform::screen_height, kept.data(), out_w, out_h, out_w, true)
+                        .empty());
+        std::vector<std::uint32_t> again(320 * 240), fresh(again.size());
+        indexed.redraw(again.data(), 320, 240, 320);
+        const platform::ColourPicture colours = platform::colour_picture(picture);
+        platform::CrispScaler().scale(colours.pixels.data(), colours.width, colours.height,
+                                      fresh.data(), 320, 240, 320);
+        EXPECT_EQ(again, fresh) << "the redraw after " << out_w << " x " << out_h;
+    }
+}
+
+TEST(RealScaler, TheWrittenBandsHoldEveryChangedPixelInFewRectangles) {
+    platform::Picture picture = busy_play_picture();
+    const int w = 960, h = 720;
+    platform::CrispScaler scaler;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w * h));
+    const auto palette = platform::screen_colours(picture);
+    scaler.scale(picture.pixels.data(), palette.data(), 320, 200, out.data(), w, h, w);
+    // Changes far apart: at the top, in the middle, at the bottom right.
+    for (const int at : {5 * 320 + 10, 100 * 320 + 160, 199 * 320 + 319, 198 * 320 + 300})
+        picture.pixels[static_cast<std::size_t>(at)] ^= 0x55;
+    const std::vector<std::uint32_t> before = out;
+    const auto area =
+        scaler.scale(picture.pixels.data(), palette.data(), 320, 200, out.data(), w, h, w, true);
+    for (const int most : {16, 3, 2, 1}) {
+        const auto bands = scaler.written_bands(most);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_LE(static_cast<int>(bands.size()), most);
+        std::int64_t pixels = 0;
+        for (const auto& band : bands)
+            pixels += static_cast<std::int64_t>(band.end_row - band.first_row) *
+                      (band.end_column - band.first_column);
+        const std::int64_t whole = static_cast<std::int64_t>(area.end_row - area.first_row) *
+                                   (area.end_column - area.first_column);
+        if (most >= 3) {  // one band for each place changed
+            EXPECT_LT(pixels * 10, whole) << most << " bands: " << pixels << " pixels";
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto i = static_cast<std::size_t>(y * w + x);
+                if (out[i] == before[i]) continue;
+                const bool inside = std::any_of(bands.begin(), bands.end(), [&](const auto& b) {
+                    return y >= b.first_row && y < b.end_row && x >= b.first_column &&
+                           x < b.end_column;
+                });
+                ASSERT_TRUE(inside)
+                    << "pixel " << x << ", " << y << " changed outside " << most << " bands";
+            }
+    }
+}
+
+TEST(GraphicsChoice, TheEnvironmentNamesTheCardOrTheProcessorOrNothing) {
+    using platform::GraphicsChoice;
+    const std::pair<const char*, GraphicsChoice> cases[] = {
+        {nullptr, GraphicsChoice::automatic}, {"", GraphicsChoice::automatic},
+        {"card", GraphicsChoice::card},       {"processor", GraphicsChoice::processor},
+        {"Card", GraphicsChoice::automatic},  {"gpu", GraphicsChoice::automatic},
+        {"card ", GraphicsChoice::automatic},
+    };
+    for (const auto& [value, choice] : cases)
+        EXPECT_EQ(platform::parse_graphics_choice(value), choice) << (value ? value : "(unset)");
 }
 
 }  // namespace

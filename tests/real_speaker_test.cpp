@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,9 +64,15 @@ TEST(RealSpeaker, UltrasonicTonesAndAClosedGateAreSilence) {
     EXPECT_EQ(t.machine.speaker.frequency(), 0.0);
 }
 
+// The default speed: 400 delay units of 100 us, a frame of 40 ms, 25 frames a second; at the
+// device's 48000 samples a second a frame is 1920 samples long.
+constexpr std::int64_t frame_length = 40'000'000;
+constexpr int frames_per_second = 25;
+constexpr std::int64_t frame_samples = platform::SpeakerOutput::sample_rate / frames_per_second;
+
 // A minute of play against a sound device whose clock runs off the computer's: the game
-// wakes late at random, sounds a tone every other frame, and the device takes 480 samples a
-// callback at its own pace.
+// wakes late at random, sounds a tone every other frame, and the device takes `frames` samples
+// a callback at its own pace.
 struct DeviceRun {
     std::vector<float> samples;
     std::vector<std::int64_t> latencies;
@@ -72,8 +80,7 @@ struct DeviceRun {
     double final_rate = 0;
 };
 
-DeviceRun play_against_device(double device_speed, double seconds,
-                              int frames = platform::Audio::frames_per_callback) {
+DeviceRun play_against_device(double device_speed, double seconds, int frames) {
     platform::GamePace pace;
     platform::DeadlineClock clock;
     platform::SpeakerOutput output(pace);
@@ -85,9 +92,9 @@ DeviceRun play_against_device(double device_speed, double seconds,
     std::uint32_t noise = 12345;
     double next_callback = 0;
     std::int64_t wake = 1'000'000;
-    std::int64_t deadline = clock.begin_delay(40'000'000, pace.game_time(wake));
+    std::int64_t deadline = clock.begin_delay(frame_length, pace.game_time(wake));
     bool sounding = false;
-    for (int frame = 0; frame < seconds * 25;) {
+    for (int frame = 0; frame < seconds * frames_per_second;) {
         noise = noise * 1664525u + 1013904223u;
         const std::int64_t jitter = (noise >> 8) % 2'500'000;  // a late wake-up, up to 2.5 ms
         const std::int64_t game_wake = pace.clock_time(deadline) + jitter;
@@ -100,7 +107,8 @@ DeviceRun play_against_device(double device_speed, double seconds,
         }
         sounding = !sounding;
         output.change(clock.stamp(pace.game_time(game_wake)), sounding ? 1000 : 0, game_wake);
-        deadline = clock.begin_delay(40'000'000, pace.game_time(game_wake + 300'000));
+        // The frame's work takes 0.3 ms before its delay begins.
+        deadline = clock.begin_delay(frame_length, pace.game_time(game_wake + 300'000));
         ++frame;
     }
     run.latencies = output.latencies();
@@ -109,7 +117,8 @@ DeviceRun play_against_device(double device_speed, double seconds,
     return run;
 }
 
-// Where each tone starts after silence: the first sample clearly sounding.
+// Where each tone starts after a silence of more than 10 ms (480 samples): the first sample
+// clearly sounding.
 std::vector<std::int64_t> onsets(const std::vector<float>& samples) {
     std::vector<std::int64_t> found;
     std::int64_t quiet = 0;
@@ -125,35 +134,42 @@ std::vector<std::int64_t> onsets(const std::vector<float>& samples) {
 }
 
 TEST(RealSpeaker, FrameLengthsAreExactToTheSampleAndTheSoundKeepsUpWithAnyDevice) {
-    for (const double device_speed : {1.0, 0.99, 1.01, 1.0 / 1.025}) {
-        const DeviceRun run = play_against_device(device_speed, 60);
+    struct Case {
+        const char* window;
+        int frames;  // a callback's samples
+        double device_speed;
+        // Whether each tone must reach the device within a frame: the hidden window's long
+        // callbacks (170 ms) are late for what nobody sees.
+        bool prompt;
+    };
+    constexpr int watched = platform::Audio::frames_per_callback;
+    constexpr int hidden = platform::Audio::frames_per_unwatched_callback;
+    const Case cases[] = {
+        {"watched", watched, 1.0, true},  {"watched", watched, 0.99, true},
+        {"watched", watched, 1.01, true}, {"watched", watched, 1.0 / 1.025, true},
+        {"hidden", hidden, 1.0, false},   {"hidden", hidden, 0.99, false},
+        {"hidden", hidden, 1.01, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::string(c.window) + " window, device speed " + std::to_string(c.device_speed);
+        const DeviceRun run = play_against_device(c.device_speed, 60, c.frames);
         const std::vector<std::int64_t> starts = onsets(run.samples);
-        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
-        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
+        // The minute's 750 tones, but for the last, which may wait for its callback: the
+        // lengths below cover the whole run.
+        ASSERT_GT(starts.size(), 700u) << what;
+        EXPECT_EQ(run.restarts, 0) << what << ": the game fell behind its deadlines";
+        // A tone every other frame: each starts two frames after the one before, to the sample.
         for (std::size_t i = 1; i < starts.size(); ++i)
-            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
-                << "device speed " << device_speed << ", tone " << i;
-        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
+            ASSERT_EQ(starts[i] - starts[i - 1], 2 * frame_samples) << what << ", tone " << i;
+        EXPECT_NEAR(run.final_rate, c.device_speed, 0.002) << what;
+        if (!c.prompt) continue;
+        // From `sound` to the device within 30 ms, 99 times in 100, and always within a frame.
         std::vector<std::int64_t> latencies = run.latencies;
-        ASSERT_FALSE(latencies.empty());
+        ASSERT_FALSE(latencies.empty()) << what;
         std::sort(latencies.begin(), latencies.end());
-        EXPECT_LT(latencies[latencies.size() * 99 / 100], 30'000'000)
-            << "device speed " << device_speed;
-        EXPECT_LT(latencies.back(), 40'000'000) << "device speed " << device_speed;
-    }
-}
-
-TEST(RealSpeaker, TheHiddenWindowsLongerCallbacksKeepFrameLengthsExact) {
-    for (const double device_speed : {1.0, 0.99, 1.01}) {
-        const DeviceRun run =
-            play_against_device(device_speed, 60, platform::Audio::frames_per_unwatched_callback);
-        const std::vector<std::int64_t> starts = onsets(run.samples);
-        ASSERT_GT(starts.size(), 700u) << "device speed " << device_speed;
-        EXPECT_EQ(run.restarts, 0) << "the game fell behind its deadlines";
-        for (std::size_t i = 1; i < starts.size(); ++i)
-            ASSERT_EQ(starts[i] - starts[i - 1], 2 * 1920)
-                << "device speed " << device_speed << ", tone " << i;
-        EXPECT_NEAR(run.final_rate, device_speed, 0.002) << "device speed " << device_speed;
+        EXPECT_LT(latencies[latencies.size() * 99 / 100], 30'000'000) << what;
+        EXPECT_LT(latencies.back(), frame_length) << what;
     }
 }
 

@@ -19,7 +19,7 @@
 #include "child_process.h"
 #include "recording/recorded_files.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "test_machine.h"
 #include "window_events.h"
 
@@ -75,12 +75,12 @@ std::pair<Replayer::Outcome, std::string> replay_headless(const Recording& recor
     Replayer replayer(recording, game_state_digests());
     machine.attach_tap(&replayer);
     game = GameState{};
-    machine.run(korvanex_main);
+    machine.run(game_main);
     return {replayer.outcome(), replayer.message()};
 }
 
 struct Case {
-    const char* where;
+    const char* where;  // ctest's name for the test ends in it
     std::vector<TimedKey> keys;
     std::size_t key_bytes;  // the bytes of all the keys, as the game received them
     // How far past the last key's time the kept run must reach before the kill: on a screen
@@ -88,49 +88,58 @@ struct Case {
     double reach_past_the_last_key;
 };
 
-TEST(RecordingKill, AKilledRunLeavesARecordingThatReplaysToWithinASecondOfTheKill) {
-    const Case cases[] = {
-        {"the menu, the cursor moved",
-         then({{4.5, SDL_SCANCODE_DOWN, true}, {4.6, SDL_SCANCODE_DOWN, false}}), 6, 0},
-        {"play", then({{4.5, SDL_SCANCODE_SPACE, true}, {4.6, SDL_SCANCODE_SPACE, false}}), 4, 1.5},
-        {"the pause",
-         then({{4.5, SDL_SCANCODE_SPACE, true},
-               {4.6, SDL_SCANCODE_SPACE, false},
-               {5.0, SDL_SCANCODE_ESCAPE, true},
-               {5.2, SDL_SCANCODE_ESCAPE, false}}),
-         6, 0},
-    };
-    for (const Case& c : cases) {
-        ScratchDirectory dir;
-        write_file(dir.path() / "speed.spa", speed_100);
-        const std::filesystem::path file = dir.path() / "run.kxr";
-        const pid_t child = start_child([&] { return play_recorded(dir.path(), file, c.keys); });
-        ASSERT_GT(child, 0);
-
-        // Kill it once the file holds every key and reaches far enough past the last one.
-        std::optional<Recording> recording;
-        const auto far_enough = [&] {
-            recording = kept(file);
-            if (!recording || recording->keys.size() != c.key_bytes) return false;
-            const double last_key = static_cast<double>(recording->keys.back().time) / 1e9;
-            const double end = static_cast<double>(recording->end_time) / 1e9;
-            return end - last_key >= c.reach_past_the_last_key;
-        };
-        poll_until(far_enough, std::chrono::seconds(60));
-        ::kill(child, SIGKILL);
-        EXPECT_EQ(wait_for_child(child, 20), -1) << c.where << ": the game ended by itself";
-        ASSERT_TRUE(far_enough())
-            << c.where << ": the kept run never held every key and reached "
-            << c.reach_past_the_last_key << " s past the last ("
-            << (recording
-                    ? std::to_string(recording->keys.size()) + " bytes, to " +
-                          std::to_string(static_cast<double>(recording->end_time) / 1e9) + " s"
-                    : std::string("none kept"))
-            << ")";
-
-        const auto [outcome, message] = replay_headless(*recording);
-        EXPECT_EQ(outcome, Replayer::Outcome::exact) << c.where << ": " << message;
-    }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.where;
 }
+
+// Each kill is a test of its own, so that they run side by side: each plays for seconds of
+// real time.
+class RecordingKill : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecordingKill, AKilledRunLeavesARecordingThatReplaysToWithinASecondOfTheKill) {
+    const Case& c = GetParam();
+    ScratchDirectory dir;
+    write_file(dir.path() / "speed.spa", speed_100);
+    const std::filesystem::path file = dir.path() / "run.kxr";
+    const pid_t child = start_child([&] { return play_recorded(dir.path(), file, c.keys); });
+    ASSERT_GT(child, 0);
+
+    // Kill it once the file holds every key and reaches far enough past the last one.
+    std::optional<Recording> recording;
+    const auto far_enough = [&] {
+        recording = kept(file);
+        if (!recording || recording->keys.size() != c.key_bytes) return false;
+        const double last_key = static_cast<double>(recording->keys.back().time) / 1e9;
+        const double end = static_cast<double>(recording->end_time) / 1e9;
+        return end - last_key >= c.reach_past_the_last_key;
+    };
+    poll_until(far_enough, std::chrono::seconds(60));
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(wait_for_child(child, 20), -1) << c.where << ": the game ended by itself";
+    ASSERT_TRUE(far_enough())
+        << c.where << ": the kept run never held every key and reached "
+        << c.reach_past_the_last_key << " s past the last ("
+        << (recording ? std::to_string(recording->keys.size()) + " bytes, to " +
+                            std::to_string(static_cast<double>(recording->end_time) / 1e9) + " s"
+                      : std::string("none kept"))
+        << ")";
+
+    const auto [outcome, message] = replay_headless(*recording);
+    EXPECT_EQ(outcome, Replayer::Outcome::exact) << c.where << ": " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RecordingKill,
+    ::testing::Values(
+        Case{"InTheMenuWithTheCursorMoved",
+             then({{4.5, SDL_SCANCODE_DOWN, true}, {4.6, SDL_SCANCODE_DOWN, false}}), 6, 0},
+        Case{"InPlay", then({{4.5, SDL_SCANCODE_SPACE, true}, {4.6, SDL_SCANCODE_SPACE, false}}), 4,
+             1.5},
+        Case{"InThePause",
+             then({{4.5, SDL_SCANCODE_SPACE, true},
+                   {4.6, SDL_SCANCODE_SPACE, false},
+                   {5.0, SDL_SCANCODE_ESCAPE, true},
+                   {5.2, SDL_SCANCODE_ESCAPE, false}}),
+             6, 0}));
 
 }  // namespace

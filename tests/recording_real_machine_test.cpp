@@ -31,7 +31,7 @@
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
 #include "test_machine.h"
 #include "window_events.h"
@@ -57,7 +57,7 @@ class RecordingsAcrossMachines : public ::testing::Test {
     }
 
     static std::pair<Replayer::Outcome, std::string> replay_headless(
-        Recording recording, const std::function<void()>& program = korvanex_main) {
+        Recording recording, const std::function<void()>& program = game_main) {
         platform::ReplayDirectory directory(recording.state_files);
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
         Replayer replayer(std::move(recording), game_state_digests());
@@ -69,32 +69,6 @@ class RecordingsAcrossMachines : public ::testing::Test {
 
     ScratchDirectory player_directory;
 };
-
-TEST(KorvanexRecordingOptions, TakesItsOwnOptionsAndLeavesTheRest) {
-    std::vector<std::string> arguments = {"--fullscreen", "--record", "a.kxr", "--x"};
-    const RecordingChoice choice = take_recording_options(arguments);
-    EXPECT_EQ(choice.record, std::filesystem::path("a.kxr"));
-    EXPECT_FALSE(choice.replay);
-    EXPECT_EQ(arguments, (std::vector<std::string>{"--fullscreen", "--x"}));
-
-    const std::vector<std::vector<std::string>> refused = {
-        {"--replay"}, {"--record", "a", "--record", "b"}, {"--record", "a", "--replay", "b"}};
-    for (std::vector<std::string> bad : refused)
-        EXPECT_THROW(take_recording_options(bad), RecordingUsageError) << bad.front();
-}
-
-TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
-    const auto with = [](const char* state, const char* home) {
-        const EnvironmentSetting state_setting("XDG_STATE_HOME", state);
-        const EnvironmentSetting home_setting("HOME", home);
-        return last_run_file();
-    };
-    EXPECT_EQ(with("/s", "/h"), "/s/korvanex/last.kxr");
-    EXPECT_EQ(with(nullptr, "/h"), "/h/.local/state/korvanex/last.kxr");
-    EXPECT_EQ(with("relative", "/h"), "/h/.local/state/korvanex/last.kxr")
-        << "a relative XDG_STATE_HOME is to be ignored";
-    EXPECT_EQ(with(nullptr, nullptr), "");
-}
 
 // A few seconds of play: the random numbers seeded from the calendar, as the game seeds them,
 // wave 48 at a frame every 40 ms with the calendar read every frame, until Z has gone down and
@@ -186,7 +160,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
     }
 
     const Recording& recording = recorder.recording();
@@ -216,7 +190,7 @@ TEST_F(RecordingsAcrossMachines, TheViewersKeysNeverReachTheGameAndEscapeEndsThe
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
     }
     const auto file = player_directory.path() / "wait.kxr";
     ASSERT_TRUE(platform::save_recording(file, recorder.recording()));

@@ -14,7 +14,7 @@
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
 #include "test_machine.h"
 
@@ -77,7 +77,7 @@ class Recordings : public ::testing::Test {
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
         run.whole = recorder.recording();
         return run;
     }
@@ -91,7 +91,7 @@ class Recordings : public ::testing::Test {
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&replayer);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
         return {replayer.outcome(), replayer.message()};
     }
 
@@ -327,7 +327,7 @@ TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
         auto replayer = std::make_unique<Replayer>(recording, game_state_digests(), &controls);
         machine->attach_tap(replayer.get());
         game = GameState{};
-        machine->run(korvanex_main);
+        machine->run(game_main);
         return std::pair(std::move(machine), std::move(replayer));
     };
 
@@ -446,7 +446,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
         platform::VirtualMachine machine(std::move(setup));
         machine.attach_tap(&recorder);
         game = GameState{};
-        machine.run(korvanex_main);
+        machine.run(game_main);
         EXPECT_EQ(machine.passed_over_points() > 0, pass_over)
             << machine.passed_over_points() << " points passed over";
         return recorder.recording();
@@ -462,7 +462,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&replayer);
     game = GameState{};
-    machine.run(korvanex_main);
+    machine.run(game_main);
     EXPECT_EQ(replayer.outcome(), Replayer::Outcome::exact) << replayer.message();
     EXPECT_GT(machine.passed_over_points(), 0u) << "the replay ran every round";
 }

@@ -8,7 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "shell/data_check.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "test_machine.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(StartUp, ANormalGameStartsAtWaveOneWithoutTheWelcomeScreen) {
     platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n0 down SPACE\n", 9.6);
     setup.machine.current_directory = dir.path();
     TestMachine t(setup);
-    t.run(korvanex_main);
+    t.run(game_main);
     EXPECT_EQ(game.alienwave, 48);
     EXPECT_EQ(t.machine.screen.mode(), platform::ScreenMode::play);
 }
@@ -75,7 +75,7 @@ TEST(StartUp, ThePracticeCourseShowsItsWelcomeScreenUntilEnter) {
         setup_with_keys("0 down ENTER\n1 up ENTER\n9.5 tap SPACE\n30 down ENTER\n", 30.05);
     setup.machine.current_directory = dir.path();
     TestMachine t(setup);
-    t.run(korvanex_main);
+    t.run(game_main);
     const auto modes = events_of(t.trace_lines(), "mode");
     ASSERT_GE(modes.size(), 4u);
     // The welcome screen waits on the menu screen; play begins once ENTER is down.
@@ -119,7 +119,7 @@ TEST(StartUp, WithoutMemoryTheProgramSaysSoAndEnds) {
     platform::VirtualSetup setup = setup_with_keys("", 1);
     setup.machine.conventional_memory = 1000;
     TestMachine t(setup);
-    EXPECT_EQ(t.run(korvanex_main), 1);
+    EXPECT_EQ(t.run(game_main), 1);
     EXPECT_EQ(game.installed, 0) << "the keyboard handler was not restored";
     auto lines = t.trace_lines();
     ASSERT_GE(lines.size(), 2u);

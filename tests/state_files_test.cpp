@@ -16,7 +16,7 @@
 #include "input/keyboard.h"
 #include "input/speed_screen.h"
 #include "platform/dos_file.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/settings_files.h"
 #include "test_machine.h"
 
@@ -35,7 +35,7 @@ void start_the_game_in(const std::filesystem::path& directory) {
     platform::VirtualSetup setup = setup_with_keys("", 0);
     setup.machine.current_directory = directory;
     TestMachine t(setup);
-    t.run(korvanex_main);
+    t.run(game_main);
 }
 
 TEST(StateFilePlaces, AStateFileOnlyInTheDataDirectoryIsMissing) {

@@ -7,7 +7,7 @@
 
 #include "game_run.h"
 #include "screen_checks.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_state.h"
 #include "test_machine.h"
 

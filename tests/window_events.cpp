@@ -15,6 +15,19 @@ void push_quit() {
     SDL_PushEvent(&event);
 }
 
+VirtualPad plug_in_virtual_pad() {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    VirtualPad plugged;
+    plugged.index = SDL_JoystickAttachVirtualEx(&pad);
+    if (plugged.index >= 0) plugged.joystick = SDL_JoystickOpen(plugged.index);
+    return plugged;
+}
+
 bool poll_until(const std::function<bool()>& condition, std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {

@@ -16,6 +16,14 @@ void push_key(SDL_Scancode key, bool down, std::uint32_t window);
 // The window's close button.
 void push_quit();
 
+// A pad of SDL's own, plugged in, with every button and axis, and heard whether or not a window
+// has the focus (the dummy driver's never has it).
+struct VirtualPad {
+    int index = -1;                    // its device index, to unplug it
+    SDL_Joystick* joystick = nullptr;  // nullptr when SDL could not plug it in (SDL_GetError)
+};
+VirtualPad plug_in_virtual_pad();
+
 // Whether `condition` came true within `patience`, looking every millisecond: for what no
 // callback tells, such as SDL's view of a pad.
 bool poll_until(const std::function<bool()>& condition,

@@ -26,9 +26,8 @@
 #include "platform/host/picture_layout.h"
 #include "platform/sdl/colour_picture.h"
 #include "platform/sdl/display.h"
-#include "platform/sdl/graphics_choice.h"
 #include "platform/virtual/virtual_machine.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "test_machine.h"
 #include "x_server.h"
 
@@ -65,7 +64,7 @@ const std::vector<Picture>& short_run() {
             setup_with_keys("0 down ENTER\n1 up ENTER\n1 down SPACE\n", 11);
         setup.machine.current_directory = dir.path();
         FilmingMachine machine(setup, seconds(0.2), seconds(9.9));
-        machine.run(korvanex_main);
+        machine.run(game_main);
         std::vector<Picture> kept = std::move(machine.frames);
         // Text mode too, for a picture of another size: the lines EXIT leaves.
         platform::Screen text;
@@ -221,18 +220,6 @@ class WindowGraphics : public ::testing::Test {
     VirtualXServer server_{2048, 800};
     std::unique_ptr<EnvironmentSetting> display_, driver_;
 };
-
-TEST(GraphicsChoice, TheEnvironmentNamesTheCardOrTheProcessorOrNothing) {
-    using platform::GraphicsChoice;
-    const std::pair<const char*, GraphicsChoice> cases[] = {
-        {nullptr, GraphicsChoice::automatic}, {"", GraphicsChoice::automatic},
-        {"card", GraphicsChoice::card},       {"processor", GraphicsChoice::processor},
-        {"Card", GraphicsChoice::automatic},  {"gpu", GraphicsChoice::automatic},
-        {"card ", GraphicsChoice::automatic},
-    };
-    for (const auto& [value, choice] : cases)
-        EXPECT_EQ(platform::parse_graphics_choice(value), choice) << (value ? value : "(unset)");
-}
 
 // Every frame of a short run, in three shapes of window: the card's picture, read back from
 // the X server, is the processor's. Where the smooth step down blends two enlarged pixels the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cannot_run.h"
+#include "window_events.h"
 #include "x_server.h"
 
 namespace {
@@ -140,16 +141,8 @@ TEST(WindowWait, APadsButtonIsHeardWhileTheXServerHasNothing) {
     SdlWindow sdl("x11");
     ASSERT_NE(sdl.window(), nullptr) << SDL_GetError();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc pad{};
-    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
-    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    const int index = SDL_JoystickAttachVirtualEx(&pad);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
-    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    const VirtualPad pad = plug_in_virtual_pad();
+    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
     platform::WindowWait wait(sdl.window());
     ASSERT_TRUE(wait.own_wait());
     // Whatever the window's start brought, until the X server has long been quiet; then the
@@ -161,7 +154,7 @@ TEST(WindowWait, APadsButtonIsHeardWhileTheXServerHasNothing) {
         wait.wait(wait_ms, true, [&](const SDL_Event&) { any = true; });
         quiet = any ? 0 : quiet + 1;
     }
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pad.joystick, SDL_CONTROLLER_BUTTON_A, 1);
     while (!heard && std::chrono::steady_clock::now() < give_up) {
         wait.wait(wait_ms, true, [&](const SDL_Event& event) {
             heard = heard || (event.type == SDL_JOYBUTTONDOWN &&
@@ -169,8 +162,8 @@ TEST(WindowWait, APadsButtonIsHeardWhileTheXServerHasNothing) {
         });
     }
     EXPECT_TRUE(heard) << "the pad's button never came";
-    SDL_JoystickClose(joystick);
-    SDL_JoystickDetachVirtual(index);
+    SDL_JoystickClose(pad.joystick);
+    SDL_JoystickDetachVirtual(pad.index);
 }
 
 }  // namespace

@@ -1,29 +1,37 @@
-// Reads the simulator's screenshots: 8-bit indexed PNG files without filters or interlace.
+// Reads the PNG files of the page's tests: the simulator's screenshots and the browser's.
 import {readFileSync} from 'node:fs';
 import {inflateSync} from 'node:zlib';
 
-// The picture as {width, height, rgb}: three bytes a pixel, row by row.
-export function readIndexedPng(path) {
-  const file = readFileSync(path);
-  let width = 0, height = 0, palette = null;
+// A PNG file's chunks that these readers use: its header's size, bit depth, colour type and
+// interlace; its palette, if any; and its picture data inflated, a filter byte before each row.
+function readChunks(file) {
+  const png = {width: 0, height: 0, depth: 0, colourType: 0, interlace: 0, palette: null};
   const data = [];
   for (let at = 8; at < file.length;) {
     const length = file.readUInt32BE(at);
     const type = file.toString('latin1', at + 4, at + 8);
     const body = file.subarray(at + 8, at + 8 + length);
     if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0)
-        throw new Error(`${path}: not an 8-bit indexed picture without interlace`);
+      png.width = body.readUInt32BE(0);
+      png.height = body.readUInt32BE(4);
+      [png.depth, png.colourType, png.interlace] = [body[8], body[9], body[12]];
     } else if (type === 'PLTE') {
-      palette = body;
+      png.palette = body;
     } else if (type === 'IDAT') {
       data.push(body);
     }
     at += 12 + length;
   }
-  const rows = inflateSync(Buffer.concat(data));
+  png.rows = inflateSync(Buffer.concat(data));
+  return png;
+}
+
+// The picture as {width, height, rgb}: three bytes a pixel, row by row.
+export function readIndexedPng(path) {
+  const {width, height, depth, colourType, interlace, palette, rows} =
+      readChunks(readFileSync(path));
+  if (depth !== 8 || colourType !== 3 || interlace !== 0)
+    throw new Error(`${path}: not an 8-bit indexed picture without interlace`);
   const rgb = Buffer.alloc(width * height * 3);
   for (let y = 0; y < height; ++y) {
     const row = y * (width + 1);
@@ -37,24 +45,10 @@ export function readIndexedPng(path) {
 // Reads a screenshot of the browser's: 8-bit RGB or RGBA without interlace, any filters. The
 // picture as {width, height, rgba}: four bytes a pixel, row by row.
 export function readColourPng(file) {
-  let width = 0, height = 0, channels = 0;
-  const data = [];
-  for (let at = 8; at < file.length;) {
-    const length = file.readUInt32BE(at);
-    const type = file.toString('latin1', at + 4, at + 8);
-    const body = file.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      channels = {2: 3, 6: 4}[body[9]];
-      if (body[8] !== 8 || !channels || body[12] !== 0)
-        throw new Error('not an 8-bit RGB or RGBA picture without interlace');
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const rows = inflateSync(Buffer.concat(data));
+  const {width, height, depth, colourType, interlace, rows} = readChunks(file);
+  const channels = {2: 3, 6: 4}[colourType];
+  if (depth !== 8 || !channels || interlace !== 0)
+    throw new Error('not an 8-bit RGB or RGBA picture without interlace');
   const stride = width * channels;
   const raw = Buffer.alloc(height * stride);
   for (let y = 0; y < height; ++y) {

@@ -8,7 +8,7 @@
 #include "platform/web/browser.h"
 #include "platform/web/page_picture.h"
 #include "platform/web/web_machine.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_state.h"
 
 namespace {
@@ -68,7 +68,7 @@ int main() {
     static platform::WebMachine web_machine(setup);
     machine = &web_machine;
     game = GameState{};
-    const int status = web_machine.run(korvanex_main).value_or(0);
+    const int status = web_machine.run(game_main).value_or(0);
     platform::browser::program_ended(status);
     return status;
 }

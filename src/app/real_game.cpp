@@ -28,7 +28,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
 #include "platform/sdl/window_wait.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_state.h"
 
 namespace {
@@ -229,7 +229,7 @@ int run_real_game(const RealGameOptions& options) {
     std::atomic<bool> finished{false};
     int status = 0;
     const std::function<void()> program =
-        options.program ? options.program : std::function<void()>(korvanex_main);
+        options.program ? options.program : std::function<void()>(game_main);
     std::thread game_thread([&] {
         game = GameState{};
         status = machine.run(program).value_or(0);

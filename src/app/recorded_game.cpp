@@ -14,8 +14,9 @@
 #include "input/speed_screen.h"
 #include "recording/recorded_files.h"
 #include "recording/sketched_digest.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "shell/start_up.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
 
@@ -184,14 +185,14 @@ std::optional<int> whole_number(const std::string& word, int lowest, int highest
 }  // namespace
 
 std::function<void()> recorded_program(const platform::Recording& recording) {
-    if (recording.program.empty()) return korvanex_main;
+    if (recording.program.empty()) return game_main;
     std::istringstream text(recording.program);
     std::vector<std::string> words;
     for (std::string word; text >> word;)
         words.push_back(word);
     if ((words.size() == 3 || words.size() == 4) && words[0] == "wave") {
         const auto code = whole_number(words[1], 0, 255);
-        const auto difficulty = whole_number(words[2], 0, 4);
+        const auto difficulty = whole_number(words[2], codes::star_master, codes::practice);
         const auto speed = words.size() == 4 ? whole_number(words[3], 2, 65535) : 1;
         if (code && difficulty && speed)
             return [code = *code, difficulty = *difficulty, speed = *speed] {

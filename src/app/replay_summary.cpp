@@ -4,15 +4,10 @@
 #include <cstdio>
 
 #include "platform/machine.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
-
-constexpr std::int32_t first_wave = 48, final_wave = 99, last_practice_wave = 114;
-constexpr std::int32_t final_wave_frames = 700;
-constexpr std::int8_t leave_the_wave = -10;  // the armor a wave is left with (ESC, F3)
-constexpr std::int8_t load_saved_wave = 'L';
-constexpr std::int8_t playing_a_wave = 1;
 
 const char* outcome_name(ReplaySummary::Outcome outcome) {
     switch (outcome) {
@@ -83,7 +78,7 @@ void ReplaySummary::wave_ended(Outcome outcome) {
 void ReplaySummary::watch(platform::ScreenMode mode) {
     // A wave plays from its set-up (its aliens there, the game state "next wave") until the
     // game leaves that state or the aliens are gone.
-    const bool playing = game.monta > 0 && game.gamestate == playing_a_wave;
+    const bool playing = game.monta > 0 && game.gamestate == codes::next_wave;
     const bool began = playing && !was_playing_;
     const bool over = was_playing_ && !playing;
     was_playing_ = playing;
@@ -103,19 +98,19 @@ void ReplaySummary::watch(platform::ScreenMode mode) {
         in_speed_screen_ = false;
         speeds_.push_back(game.nopee);
     }
-    if (game.alienwave == final_wave && game.ammuslaskuri > final_wave_frames) {
+    if (game.alienwave == codes::final_wave && game.ammuslaskuri > codes::final_wave_frames) {
         won_ = true;
         wave_ended(Outcome::cleared);
         return;
     }
     if (!over) return;
-    if (game.enu == leave_the_wave) {
-        loading_ = game.gamestate == load_saved_wave;
+    if (game.enu == codes::leave_the_wave) {
+        loading_ = game.gamestate == codes::load_saved_wave;
         wave_ended(Outcome::left);
     } else if (game.enu < 0) {
         wave_ended(Outcome::lost);
     } else {
-        if (game.alienwave == last_practice_wave) practice_completed_ = true;
+        if (game.alienwave == codes::last_practice_wave) practice_completed_ = true;
         wave_ended(Outcome::cleared);
     }
 }
@@ -137,8 +132,8 @@ std::string ReplaySummary::json(const platform::Recording& recording, std::uint6
     std::string waves = "[";
     for (std::size_t i = 0; i < waves_.size(); ++i) {
         const Wave& wave = waves_[i];
-        if (wave.code >= first_wave && wave.code <= final_wave)
-            furthest = std::max(furthest, wave.code - first_wave + 1);
+        if (wave.code >= codes::first_wave && wave.code <= codes::final_wave)
+            furthest = std::max(furthest, wave.code - codes::first_wave + 1);
         waves.append(i ? "," : "")
             .append("{\"code\":")
             .append(std::to_string(wave.code))

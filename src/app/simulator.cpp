@@ -22,7 +22,7 @@
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
 #include "recording/replayer.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_state.h"
 
 namespace {
@@ -187,7 +187,7 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
     setup.clock_start = options.clock;
     std::optional<platform::Recording> recorded;
     std::optional<platform::ReplayDirectory> replay_directory;
-    std::function<void()> program = korvanex_main;
+    std::function<void()> program = game_main;
     try {
         if (options.keys)
             setup.keys = platform::parse_key_script(read_text_file(*options.keys, "--keys"));

@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "sound/music.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
 
@@ -25,33 +26,21 @@ constexpr std::int32_t game_row = 40, sounds_row = 60, music_row = 80, difficult
 constexpr std::int32_t game_chosen = 1;
 
 const char* music_line(std::int8_t choice) {
-    switch (choice) {
-        case 1:
-            return "MUSIC: NO MUSIC";
-        case 2:
-            return "MUSIC: BATTLE";
-        case 3:
-            return "MUSIC: SPACE DANCE";
-        case 4:
-            return "MUSIC: CURSED";
-        case 5:
-            return "MUSIC: COMPUTER";
-        default:
-            return nullptr;
-    }
+    const codes::MusicChoice* music = codes::music_choice(choice);
+    return music ? music->menu_line : nullptr;
 }
 
 const char* difficulty_line(std::int8_t difficulty) {
     switch (difficulty) {
-        case 0:
+        case codes::star_master:
             return "DIFFICULTY: Star master";
-        case 1:
+        case codes::real_spacewarrior:
             return "DIFFICULTY: Real spacewarrior";
-        case 2:
+        case codes::skilled_pilot:
             return "DIFFICULTY: Skilled pilot";
-        case 3:
+        case codes::novice_pilot:
             return "DIFFICULTY: Novice pilot";
-        case 4:
+        case codes::practice:
             return "DIFFICULTY: PRACTISE";
         default:
             return nullptr;
@@ -60,14 +49,15 @@ const char* difficulty_line(std::int8_t difficulty) {
 
 // NO MUSIC, BATTLE, SPACE DANCE, CURSED, COMPUTER and round again.
 std::int8_t next_music(std::int8_t choice) {
-    if (choice < 1 || choice > 5) return choice;
-    return static_cast<std::int8_t>(choice == 5 ? 1 : choice + 1);
+    if (!codes::music_choice(choice)) return choice;
+    return choice == codes::computer ? codes::no_music : static_cast<std::int8_t>(choice + 1);
 }
 
 // Downward from Novice pilot to Star master, then the practice course, then Novice pilot.
 std::int8_t next_difficulty(std::int8_t difficulty) {
-    if (difficulty < 0 || difficulty > 4) return difficulty;
-    return static_cast<std::int8_t>(difficulty == 0 ? 4 : difficulty - 1);
+    if (difficulty < codes::star_master || difficulty > codes::practice) return difficulty;
+    return difficulty == codes::star_master ? codes::practice
+                                            : static_cast<std::int8_t>(difficulty - 1);
 }
 
 // A value no line stands for (only a damaged settings file gives one) shows nothing.

@@ -3,6 +3,7 @@
 #include "display/frame_buffer.h"
 #include "display/sprites.h"
 #include "play/play_rules.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
@@ -31,19 +32,20 @@ std::int32_t shot_colour(std::int32_t type) {
 
 // The ship's picture after a hit, by difficulty and the armor left; nullptr: unchanged.
 const char* damaged_ship(std::int8_t hardnes, std::int8_t armor) {
+    const bool novice_or_practice = hardnes == codes::novice_pilot || hardnes == codes::practice;
     if (armor == -1) return "alusdam3.dat";
-    if ((hardnes == 3 || hardnes == 4) && armor == 3) return "alusdam1.dat";
-    if ((hardnes == 3 || hardnes == 4) && armor == 1) return "alusdam2.dat";
-    if (hardnes == 2 && armor == 1) return "alusdam1.dat";
-    if (hardnes == 2 && armor == 0) return "alusdam2.dat";
-    if (hardnes == 1 && armor == 0) return "alusdam2.dat";
+    if (novice_or_practice && armor == 3) return "alusdam1.dat";
+    if (novice_or_practice && armor == 1) return "alusdam2.dat";
+    if (hardnes == codes::skilled_pilot && armor == 1) return "alusdam1.dat";
+    if (hardnes == codes::skilled_pilot && armor == 0) return "alusdam2.dat";
+    if (hardnes == codes::real_spacewarrior && armor == 0) return "alusdam2.dat";
     return nullptr;
 }
 
 void hit_ship(std::size_t slot) {
     --game.enu;
     play::redraw_left_strip();
-    game.ammusx_al[slot] = play::free_slot;
+    game.ammusx_al[slot] = codes::free_slot;
     if (const char* picture = damaged_ship(game.hardnes, game.enu)) sprite_read(picture, 1);
 }
 
@@ -60,12 +62,12 @@ void fire(std::size_t j) {
 
 void alien_shot_step(int i) {
     const auto slot = static_cast<std::size_t>(i);
-    if (game.ammusx_al[slot] == play::free_slot) return;
+    if (game.ammusx_al[slot] == codes::free_slot) return;
     const std::int32_t sx = game.ammusx_al[slot];
     const std::int32_t sy = game.ammusy_al[slot] += 3;
     piirra_boxi(sx, sy - 3, sx + 1, sy, game.ammustype[slot]);
     if (sy > lowest_row) {
-        game.ammusx_al[slot] = play::free_slot;
+        game.ammusx_al[slot] = codes::free_slot;
         return;
     }
     if (game.x > sx - 30 && game.x < sx && sy > 160 && sx != blind_column) hit_ship(slot);
@@ -75,17 +77,17 @@ void alien_step(int index) {
     const auto j = static_cast<std::size_t>(index);
     sprite_do(game.alienx[j], game.alieny[j], 10, 10, game.alientype[j] & 0xFF, 2, 1);
     if (play::random_below(2000) + 13 * (game.alientype[j] - 1) > 1990) fire(j);
-    if (game.alienx[j] <= left_turn && game.aliensuunta[j] == play::moving_left) {
-        game.aliensuunta[j] = play::moving_right;
+    if (game.alienx[j] <= left_turn && game.aliensuunta[j] == codes::moving_left) {
+        game.aliensuunta[j] = codes::moving_right;
         play::redraw_left_strip();
         play::draw_armor_bar();
     }
-    if (game.alienx[j] > right_turn && game.aliensuunta[j] == play::moving_right) {
-        game.aliensuunta[j] = play::moving_left;
+    if (game.alienx[j] > right_turn && game.aliensuunta[j] == codes::moving_right) {
+        game.aliensuunta[j] = codes::moving_left;
         piirra_boxi(311, 0, 319, 199, play::border);
     }
-    if (game.aliensuunta[j] == play::moving_left)
+    if (game.aliensuunta[j] == codes::moving_left)
         game.alienx[j] -= play::random_below(game.alientype[j]) + 3;
-    else if (game.aliensuunta[j] == play::moving_right)
+    else if (game.aliensuunta[j] == codes::moving_right)
         game.alienx[j] += play::random_below(game.alientype[j]) + 3;
 }

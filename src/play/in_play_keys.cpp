@@ -7,13 +7,11 @@
 #include "input/speed_screen.h"
 #include "platform/runtime.h"
 #include "play/play_rules.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
 
 namespace {
-
-constexpr std::int8_t load_saved_wave = 'L';
-constexpr std::int8_t leave_the_wave = -10;  // the armor that ends the loop without a game over
 
 void help_screen() {
     platform::clrscr();
@@ -30,20 +28,20 @@ void help_screen() {
 void leave_wave(std::int8_t gamestate) {
     game.gamestate = gamestate;
     game.monta = 0;
-    game.enu = leave_the_wave;
+    game.enu = codes::leave_the_wave;
 }
 
 void pause_screen() {
     platform::sound(0);
     platform::clrscr();
     platform::console_printf("\nGAME PAUSED\n");
-    if (game.alienwave <= play::last_normal_wave_code)
+    if (game.alienwave <= codes::last_normal_wave_code)
         platform::console_printf("Current alienwave: %d / 52", game.alienwave - 47);
     platform::console_printf("\n\n- Press SPACE to continue\n- Press ENTER to exit\n");
     viive(game.nopee * 10);
     for (;;) {
         if (key_down(scan::enter)) {
-            leave_wave(0);
+            leave_wave(codes::to_the_menu);
             return;
         }
         if (key_down(scan::space)) return;
@@ -87,6 +85,6 @@ void in_play_keys() {
     if (key_down(scan::f1)) help_screen();
     if (key_down(scan::esc)) pause_screen();
     if (key_down(scan::f2)) save_question();
-    if (key_down(scan::f3)) leave_wave(load_saved_wave);
+    if (key_down(scan::f3)) leave_wave(codes::load_saved_wave);
     if (key_down(scan::f5)) speed_screen();
 }

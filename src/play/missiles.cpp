@@ -6,6 +6,7 @@
 #include "platform/runtime.h"
 #include "play/explosions.h"
 #include "play/play_rules.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
@@ -14,19 +15,18 @@ constexpr std::int32_t light_blue = 9, red = 4;
 constexpr std::int32_t top_row = 19;  // at or above it a missile is gone
 constexpr std::int32_t ring_last = 95;
 constexpr std::int32_t ready_row = 110;  // the latest missile must be above it
-constexpr std::int8_t novice_pilot = 3;
 
 bool hits(int j, std::int32_t mx, std::int32_t my) {
     const auto a = static_cast<std::size_t>(j);
     return game.alienx[a] > mx - 20 && game.alienx[a] < mx && game.alieny[a] > my - 20 &&
-           game.alieny[a] < my && game.alientype[a] != play::destroyed;
+           game.alieny[a] < my && game.alientype[a] != codes::destroyed;
 }
 
 }  // namespace
 
 void missile_step(int i) {
     const auto slot = static_cast<std::size_t>(i);
-    if (game.ammusx[slot] == play::free_slot) return;
+    if (game.ammusx[slot] == codes::free_slot) return;
     game.ammusy[slot] -= 3;
     const std::int32_t mx = game.ammusx[slot];
     const std::int32_t my = game.ammusy[slot];
@@ -38,14 +38,14 @@ void missile_step(int i) {
     const std::int32_t tail = red + 8 * play::random_below(2);
     piirra_boxi(mx, my + 7, mx, my + 7, tail);
     if (my <= top_row) {
-        game.ammusx[slot] = play::free_slot;
+        game.ammusx[slot] = codes::free_slot;
         return;
     }
     for (int j = 0; j < play::aliens; ++j)
         if (hits(j, mx, my)) {
-            game.alientype[static_cast<std::size_t>(j)] = play::destroyed;
+            game.alientype[static_cast<std::size_t>(j)] = codes::destroyed;
             start_explosion(j);
-            game.ammusx[slot] = play::free_slot;
+            game.ammusx[slot] = codes::free_slot;
             return;
         }
 }
@@ -53,8 +53,8 @@ void missile_step(int i) {
 void launch_step() {
     const auto latest = static_cast<std::size_t>(game.ammuslaskuri);
     const bool turbo_allowed =
-        game.hardnes == novice_pilot || game.alienwave > play::last_normal_wave_code;
-    const bool gone = game.ammusx[latest] == play::free_slot;
+        game.hardnes == codes::novice_pilot || game.alienwave > codes::last_normal_wave_code;
+    const bool gone = game.ammusx[latest] == codes::free_slot;
     const bool z = key_down(scan::z);
     const bool space = key_down(scan::space);
     const bool launch =

@@ -15,13 +15,13 @@
 #include "play/wave_endings.h"
 #include "play/wave_setup.h"
 #include "sound/music.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
 
 constexpr std::int32_t countdown_red = 12;
 constexpr std::int32_t rightmost = 274, leftmost = 15, ship_step = 6;
-constexpr std::int8_t same_wave_again = 'r';
 
 }  // namespace
 
@@ -31,7 +31,7 @@ bool play_frame() {
     starshow();
     sprite_do(game.x, play::ship_row, 15, 15, 1, 2, 1);
     play::draw_armor_bar();
-    if (game.alienwave == play::final_wave) {
+    if (game.alienwave == codes::final_wave) {
         ++game.ammuslaskuri;
         piirra_boxi(10, 20, 80 - game.ammuslaskuri / 10, 30, countdown_red);
     }
@@ -43,15 +43,15 @@ bool play_frame() {
     for (int j = 0; j < play::aliens; ++j) {
         spark_step(j);
         explosion_step(j);
-        if (game.alientype[static_cast<std::size_t>(j)] != play::destroyed) alien_step(j);
+        if (game.alientype[static_cast<std::size_t>(j)] != codes::destroyed) alien_step(j);
     }
     musiikit();
     flippaa();
     viive(game.nopee);
-    if (game.aani == 1 || game.mika_musa != 1) platform::sound(0);
+    if (game.aani == 1 || game.mika_musa != codes::no_music) platform::sound(0);
     if (key_down(scan::right) && game.x <= rightmost) game.x += ship_step;
     if (key_down(scan::left) && game.x > leftmost) game.x -= ship_step;
-    if (game.alienwave != play::final_wave) launch_step();
+    if (game.alienwave != codes::final_wave) launch_step();
     in_play_keys();
     return !wave_end_tests();
 }
@@ -59,7 +59,7 @@ bool play_frame() {
 void game_over_screen() {
     flippaa();
     platform::sound(0);
-    game.gamestate = 0;
+    game.gamestate = codes::to_the_menu;
     game.monta = 0;
     platform::clrscr();
     platform::console_printf("\nGAME OVER\n\n- Press ENTER to exit\n- Press CONTROL to restart\n");
@@ -67,7 +67,7 @@ void game_over_screen() {
     for (;;) {
         if (key_down(scan::enter)) return;
         if (key_down(scan::ctrl)) {
-            game.gamestate = same_wave_again;
+            game.gamestate = codes::same_wave_again;
             return;
         }
     }
@@ -76,7 +76,7 @@ void game_over_screen() {
 void peligame() {
     if (!wave_setup()) {
         // No such wave: back to the menu, with x left as play leaves it.
-        game.gamestate = 0;
+        game.gamestate = codes::to_the_menu;
         game.x = 100;
         return;
     }

@@ -1,16 +1,11 @@
 #pragma once
-// The numbers play is made of.
+// The numbers play is made of; the codes it shares with the rest of the game are in
+// state/game_codes.h.
 
 #include <cstdint>
 
 namespace play {
 
-inline constexpr std::int32_t free_slot = 400;
-inline constexpr std::int32_t destroyed = 'X';
-inline constexpr std::int32_t moving_left = '<';
-inline constexpr std::int32_t moving_right = '>';
-inline constexpr std::int32_t final_wave = 99;
-inline constexpr std::int32_t last_normal_wave_code = 104;  // above: the practice course
 inline constexpr int aliens = 10;
 inline constexpr int slots = 100;
 

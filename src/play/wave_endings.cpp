@@ -11,13 +11,12 @@
 #include "platform/runtime.h"
 #include "play/in_play_keys.h"
 #include "play/play_rules.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
 
 namespace {
 
-constexpr std::int32_t last_practice_wave = 114;
-constexpr std::int32_t final_wave_frames = 700;
 constexpr std::int32_t black = 0, blue = 1, green = 2, yellow = 14;
 constexpr std::int32_t text_column = 20;
 
@@ -69,7 +68,7 @@ void final_victory() {
                    "if you're playing PRACTISE levels or", "normal levels with NOVICE pilot."},
         yellow, blue);
     press_enter(blue);
-    game.gamestate = 0;
+    game.gamestate = codes::to_the_menu;
 }
 
 void practice_completed() {
@@ -81,7 +80,7 @@ void practice_completed() {
               black, green);
     // The prompt on yellow over the green page, as it always was.
     press_enter(yellow);
-    game.gamestate = 0;
+    game.gamestate = codes::to_the_menu;
 }
 
 // The pause before the next wave: thirty frames of a 1000 Hz tone, each broken off at its end;
@@ -134,12 +133,12 @@ void practice_hints() {
 }  // namespace
 
 bool wave_end_tests() {
-    if (game.alienwave == play::final_wave && game.ammuslaskuri > final_wave_frames) {
+    if (game.alienwave == codes::final_wave && game.ammuslaskuri > codes::final_wave_frames) {
         final_victory();
         return true;
     }
     const bool cleared = game.monta == 0 && game.enu >= 0;
-    if (game.alienwave == last_practice_wave && cleared) {
+    if (game.alienwave == codes::last_practice_wave && cleared) {
         practice_completed();
         return true;
     }

@@ -6,12 +6,12 @@
 #include "display/sprites.h"
 #include "play/play_rules.h"
 #include "play/starfield.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
 
 constexpr const char* wave_file = "waves.rkk";
-constexpr std::uint8_t entry_mark = '!';
 constexpr std::int32_t no_wave_code = 150;
 constexpr int end = platform::DosFile::end_of_data;
 
@@ -19,7 +19,7 @@ constexpr int end = platform::DosFile::end_of_data;
 bool find_entry() {
     game.x = no_wave_code;
     while (game.x != game.alienwave) {
-        if (!game.save.skip_past(entry_mark)) return false;
+        if (!game.save.skip_past(codes::entry_mark)) return false;
         game.x = game.save.get();
     }
     return true;
@@ -43,13 +43,13 @@ bool read_aliens() {
 }  // namespace
 
 std::int8_t starting_armor(std::int8_t hardnes, std::int32_t alienwave) {
-    if (alienwave > play::last_normal_wave_code) return 5;
+    if (alienwave > codes::last_normal_wave_code) return 5;
     switch (hardnes) {
-        case 0:
+        case codes::star_master:
             return 0;
-        case 1:
+        case codes::real_spacewarrior:
             return 1;
-        case 2:
+        case codes::skilled_pilot:
             return 3;
         default:
             return 5;
@@ -72,9 +72,9 @@ bool wave_setup() {
     sprite_read("alus.dat", 1);
     game.x = 100;
     game.ammuslaskuri = 0;
-    game.gamestate = 1;
-    game.ammusx.fill(play::free_slot);
-    game.ammusx_al.fill(play::free_slot);
+    game.gamestate = codes::next_wave;
+    game.ammusx.fill(codes::free_slot);
+    game.ammusx_al.fill(codes::free_slot);
     for (Explosion& explosion : game.posahdus)
         explosion.timer = 10;
     return true;

@@ -51,7 +51,6 @@ void Replayer::compare_checkpoint(Machine& machine) {
     if (checkpoints[index].point < points_)
         out_of_step(position_of_checkpoint(machine, index) + ": its poll point " +
                     std::to_string(checkpoints[index].point) + " was passed over");
-    ++compared_;
     const HeardAndShown heard = heard_;
     const Checkpoint seen = take_checkpoint(machine, state_, heard_, points_);
     Picture now = machine.screen.picture();
@@ -171,7 +170,6 @@ void Replayer::ended(Machine& machine, std::optional<int> status) {
                    " was never reached";
         return;
     }
-    ++compared_;
     const HeardAndShown heard = heard_;
     const Checkpoint seen = take_checkpoint(machine, state_, heard_, points_);
     const Picture now = machine.screen.picture();

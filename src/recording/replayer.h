@@ -33,7 +33,6 @@ class Replayer : public RunTap {
 
     Outcome outcome() const { return outcome_; }
     const std::string& message() const { return message_; }
-    std::uint64_t checkpoints_compared() const { return compared_; }
     std::uint64_t frames() const { return frames_; }
     const Recording& recording() const { return recording_; }
 
@@ -73,7 +72,6 @@ class Replayer : public RunTap {
     std::string message_;
     std::uint64_t points_ = 0;
     std::uint64_t frames_ = 0;
-    std::uint64_t compared_ = 0;
     std::size_t next_key_ = 0;
     std::size_t next_checkpoint_ = 0;
     Picture picture_then_;  // the screen at the last checkpoint compared

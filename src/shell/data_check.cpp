@@ -5,17 +5,12 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "state/game_codes.h"
 
 namespace {
 
 constexpr const char* wave_file = "waves.rkk";
-constexpr std::uint8_t entry_mark = '!';
 constexpr std::size_t entry_bytes = 40;  // ten aliens of four bytes
-constexpr int reachable_codes = 62;
-
-bool wave_code(int code) {
-    return (code >= 48 && code <= 99) || (code >= 105 && code <= 114);
-}
 
 // Follows the bytes of a table as the wave set-up's search reads them: the entry of a code is
 // the 40 bytes after the first '!' that is followed by it, where the byte after any '!' is a
@@ -37,21 +32,21 @@ class WaveTableCheck {
         if (after_mark_) {
             after_mark_ = false;
             const auto code = static_cast<std::size_t>(byte);
-            if (wave_code(byte) && !entries_[code].found) {
+            if (codes::is_wave_code(byte) && !entries_[code].found) {
                 entries_[code].found = true;
                 collecting_.push_back(byte);
             }
-        } else if (byte == entry_mark) {
+        } else if (byte == codes::entry_mark) {
             after_mark_ = true;
         }
     }
-    bool every_entry_complete() const { return complete_ == reachable_codes; }
+    bool every_entry_complete() const { return complete_ == codes::wave_code_count; }
     // Whether nothing but the next mark matters.
     bool waiting_for_mark() const { return collecting_.empty() && !after_mark_; }
 
     std::string fault() const {
         for (int code = 0; code < 256; ++code) {
-            if (!wave_code(code)) continue;
+            if (!codes::is_wave_code(code)) continue;
             const std::string wave = "wave " + std::to_string(code) + ": ";
             const Entry& entry = entries_[static_cast<std::size_t>(code)];
             if (!entry.found) return wave + "no entry";
@@ -91,8 +86,8 @@ std::string wave_table_fault(platform::DosFile& table) {
     WaveTableCheck check;
     while (!check.every_entry_complete()) {
         if (check.waiting_for_mark()) {
-            if (!table.skip_past(entry_mark)) break;
-            check.take(entry_mark);
+            if (!table.skip_past(codes::entry_mark)) break;
+            check.take(codes::entry_mark);
             continue;
         }
         const int byte = table.get();

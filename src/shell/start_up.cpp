@@ -7,11 +7,11 @@
 #include "platform/runtime.h"
 #include "play/peligame.h"
 #include "play/wave_setup.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
 constexpr std::int32_t ship_slot = 1, first_alien_slot = 2;
-constexpr std::int32_t no_music = 1;
 }  // namespace
 
 const std::vector<std::string>& state_file_names() {
@@ -34,7 +34,7 @@ void prepare_one_wave(const OneWave& wave) {
     game.alienwave = wave.code;
     game.nopee = wave.speed;
     game.aani = wave.effects;
-    game.mika_musa = no_music;
+    game.mika_musa = codes::no_music;
     if (wave.pictures) read_play_pictures();
     enter_play_screen();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "state/game_codes.h"
+
 // The files the game keeps in its current directory from one run to the next.
 const std::vector<std::string>& state_file_names();
 
@@ -18,11 +20,11 @@ inline constexpr std::array<const char*, 6> alien_picture_files = {
 void read_play_pictures();
 
 struct OneWave {
-    std::int32_t code = 48;
-    std::int8_t difficulty = 3;  // `hardnes`
-    std::int32_t speed = 1;      // `nopee`: delay units a frame
-    std::int32_t effects = 0;    // `aani`: 1 sounds the effects
-    bool pictures = false;       // the ship and the aliens drawn with their pictures
+    std::int32_t code = codes::first_wave;
+    std::int8_t difficulty = codes::novice_pilot;  // `hardnes`
+    std::int32_t speed = 1;                        // `nopee`: delay units a frame
+    std::int32_t effects = 0;                      // `aani`: 1 sounds the effects
+    bool pictures = false;  // the ship and the aliens drawn with their pictures
 };
 // The machine made ready as start-up makes it (the key handler, the frame buffer, the random
 // numbers seeded from the clock), the play screen shown and the wave chosen, with no music;

@@ -1,6 +1,6 @@
 #pragma once
 // The music player: one note of the chosen tune a play frame, so the tune's tempo is the
-// frame rate. mika_musa chooses it: 1 no music, 2 BATTLE, 3 SPACE DANCE, 4 CURSED, 5 COMPUTER.
+// frame rate. mika_musa chooses it: no music or one of the four tunes (codes::music_choices).
 
 // Loads the tune of mika_musa into the music table (slot 100 of the sprite loader). For no
 // music, or a choice that is no tune, the table keeps what it holds.

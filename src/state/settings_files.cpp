@@ -1,6 +1,7 @@
 #include "state/settings_files.h"
 
 #include "platform/dos_file.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace {
@@ -8,8 +9,6 @@ namespace {
 constexpr const char* settings_file = "korvanex.snd";
 constexpr const char* saved_game_file = "korvanex.sav";
 constexpr std::int32_t sounds_on = 1;
-constexpr std::int8_t novice_pilot = 3;
-constexpr std::int8_t battle = 2;
 constexpr std::uint8_t bonus_earned = 24;
 
 // The next byte of the file, or the default when the file has no more.
@@ -25,18 +24,13 @@ bool write_bytes(const char* name, std::initializer_list<std::int32_t> values) {
     return game.save.close();
 }
 
-// The codes of the game's waves and of the practice course's.
-bool is_wave_code(int code) {
-    return (code >= 48 && code <= 99) || (code >= 105 && code <= 114);
-}
-
 }  // namespace
 
 void read_settings() {
     game.save.open_for_reading(settings_file);
     game.aani = byte_or(sounds_on + 5) - 5;
-    game.hardnes = static_cast<std::int8_t>(byte_or(novice_pilot + 1) - 1);
-    game.mika_musa = static_cast<std::int8_t>(byte_or(battle));
+    game.hardnes = static_cast<std::int8_t>(byte_or(codes::novice_pilot + 1) - 1);
+    game.mika_musa = static_cast<std::int8_t>(byte_or(codes::battle));
     game.pelilapaisty = static_cast<std::int8_t>(byte_or(1) - 1);
     game.save.close();
 }
@@ -57,7 +51,7 @@ bool read_saved_wave() {
     game.save.close();
     // A byte that is no wave's code (a damaged file) would set up a wave from whatever bytes of
     // the table happen to follow it: it counts as no saved game.
-    if (!is_wave_code(wave)) return false;
+    if (!codes::is_wave_code(wave)) return false;
     game.alienwave = wave;
     return true;
 }

@@ -16,11 +16,11 @@
 #include "platform/runtime.h"
 #include "platform/virtual/virtual_machine.h"
 #include "play/peligame.h"
-#include "play/play_rules.h"
 #include "play/wave_setup.h"
 #include "playtest/bot_player.h"
 #include "recording/recorder.h"
 #include "shell/start_up.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace playtest {
@@ -43,7 +43,7 @@ class PlaytestMachine : public platform::VirtualMachine {
         }
         if (watch.every_frame) watch.every_frame();
         if (++frames > frame_limit ||
-            (game.alienwave == play::final_wave && game.ammuslaskuri > 700))
+            (game.alienwave == codes::final_wave && game.ammuslaskuri > codes::final_wave_frames))
             throw platform::ProgramStopped{};
         polls_since_delay_ = 0;
         player.hold(scan_code::enter, false);
@@ -98,7 +98,7 @@ Outcome play_wave(std::int32_t code, std::int8_t difficulty, unsigned seed, cons
     }
     const std::int8_t start = starting_armor(difficulty, code);
     const bool survived_final =
-        code == play::final_wave && game.ammuslaskuri > 700 && game.enu >= 0;
+        code == codes::final_wave && game.ammuslaskuri > codes::final_wave_frames && game.enu >= 0;
     outcome.cleared = (game.monta <= 0 && game.enu >= 0) || survived_final;
     outcome.frames = machine.frames;
     outcome.armor_lost = start - std::max<int>(game.enu, -1);

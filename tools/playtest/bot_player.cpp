@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "play/play_rules.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 
 namespace playtest {
@@ -26,7 +27,7 @@ void BotPlayer::let_go() {
 bool BotPlayer::column_in_danger(std::int32_t ship) const {
     for (std::size_t i = 0; i < game.ammusx_al.size(); ++i) {
         const std::int32_t sx = game.ammusx_al[i];
-        if (sx == play::free_slot || sx == 300) continue;
+        if (sx == codes::free_slot || sx == 300) continue;
         const std::int32_t sy = game.ammusy_al[i];
         // Shots that reach the ship's rows within the next 18 frames, with a margin of a step.
         if (sy > 110 && sy <= 185 && ship > sx - 36 && ship < sx + 6) return true;
@@ -38,13 +39,13 @@ std::int32_t BotPlayer::aim() const {
     std::optional<std::int32_t> best;
     int best_cost = 1 << 30;
     for (std::size_t j = 0; j < game.alienx.size(); ++j) {
-        if (game.alientype[j] == play::destroyed) continue;
+        if (game.alientype[j] == codes::destroyed) continue;
         // Where the alien will be when a missile launched now reaches it.
         const std::int32_t flight = (play::ship_row - game.alieny[j] - 19) / 3;
         const int speed = (game.alientype[j] + 5) / 2;
-        const int direction = game.aliensuunta[j] == play::moving_left    ? -1
-                              : game.aliensuunta[j] == play::moving_right ? 1
-                                                                          : 0;
+        const int direction = game.aliensuunta[j] == codes::moving_left    ? -1
+                              : game.aliensuunta[j] == codes::moving_right ? 1
+                                                                           : 0;
         const std::int32_t ahead = std::clamp(game.alienx[j] + direction * speed * flight, 10, 290);
         const std::int32_t ship = std::clamp(ahead + 10 - 15, 10, 280);
         const int cost = std::abs(ship - game.x) + flight;
@@ -62,7 +63,7 @@ void BotPlayer::decide(std::uint8_t after_game_over) {
         return;
     }
     hold(after_game_over, false);
-    const bool can_fire = game.alienwave != play::final_wave;
+    const bool can_fire = game.alienwave != codes::final_wave;
     hold(space, can_fire);
     hold(turbo, can_fire);
     std::int32_t target = aim();

@@ -5,7 +5,7 @@
 #include "playtest/bot_player.h"
 #include "recording/recorder.h"
 #include "recording/recording.h"
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 #include "state/game_state.h"
 
 namespace playtest {
@@ -77,7 +77,7 @@ WholeGameOutcome play_whole_game(const WholeGameOptions& options) {
     WholeGameMachine machine(std::move(setup));
     if (options.record) machine.attach_tap(&recorder);
     game = GameState{};
-    machine.run(korvanex_main);
+    machine.run(game_main);
     if (options.record && !platform::save_recording(*options.record, recorder.recording()))
         throw platform::RecordingError("cannot write " + options.record->string());
     machine.outcome.seconds = static_cast<double>(machine.now()) / 1e9;

@@ -36,10 +36,6 @@ class CrispScaler {
     // What the last call wrote as at most `most` rectangles (in output pixels): fewer pixels
     // than its whole area where the changes lie apart, for whoever sends them on.
     std::vector<Area> written_bands(int most) const;
-    // Whether a picture has been scaled, and its size.
-    bool has_picture() const { return kind_ != Kind::none; }
-    int picture_width() const { return width_; }
-    int picture_height() const { return height_; }
 
   private:
     struct Tap {

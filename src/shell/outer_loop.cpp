@@ -1,4 +1,4 @@
-#include "shell/korvanex.h"
+#include "shell/outer_loop.h"
 
 #include "display/frame_buffer.h"
 #include "display/screens.h"
@@ -17,16 +17,11 @@
 #include "shell/data_check.h"
 #include "shell/start_up.h"
 #include "sound/music.h"
+#include "state/game_codes.h"
 #include "state/game_state.h"
 #include "state/settings_files.h"
 
 namespace {
-
-constexpr std::int32_t first_wave = 48;
-constexpr std::int32_t first_practice_wave = 105;
-constexpr std::int8_t practice = 4;
-constexpr std::int8_t next_wave = 1;
-constexpr std::int8_t load_saved_wave = 'L';
 
 void start_up() {
     // What a run stopped in the middle of a write left behind.
@@ -54,23 +49,23 @@ void start_up() {
 // One pass: the menu if play left for it, then the wave that comes next, played once.
 void outer_loop_pass() {
     if (game.aani == 1) platform::sound(0);
-    if (game.gamestate == 0) {
+    if (game.gamestate == codes::to_the_menu) {
         enter_menu_screen();
         mainmenu();
     }
-    if (game.x == 1 && game.hardnes != practice) {
+    if (game.x == 1 && game.hardnes != codes::practice) {
         enter_play_screen();
         viive(game.nopee * 3);
-        game.alienwave = first_wave;
+        game.alienwave = codes::first_wave;
     }
-    if (game.x == 1 && game.hardnes == practice) {
+    if (game.x == 1 && game.hardnes == codes::practice) {
         practice_welcome_screen();
-        game.alienwave = first_practice_wave;
+        game.alienwave = codes::first_practice_wave;
         enter_play_screen();
         viive(game.nopee * 3);
     }
-    if (game.gamestate == load_saved_wave) read_saved_wave();
-    if (game.gamestate == next_wave) ++game.alienwave;
+    if (game.gamestate == codes::load_saved_wave) read_saved_wave();
+    if (game.gamestate == codes::next_wave) ++game.alienwave;
     peligame();
 }
 
@@ -87,7 +82,7 @@ void practice_welcome_screen() {
         kirjoitaXY(120, 180, "PRESS ENTER", 1, 0);
 }
 
-void korvanex_main() {
+void game_main() {
     start_up();
     for (;;)
         outer_loop_pass();
