@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "cannot_run.h"
 #include "child_process.h"
 #include "display/screens.h"
 #include "input/keyboard.h"
@@ -168,7 +169,8 @@ TEST(StateFileWrites, OnAFullFileSystemTheWriteFailsAndTheOldFileStays) {
         if (left != std::vector<std::string>{"filler", "speed.spa"}) return 3;
         return failure_traced ? 0 : 4;
     });
-    if (result == child_cannot) GTEST_SKIP() << "this system lets no test mount a file system";
+    if (result == child_cannot)
+        return cannot_run_here("this system lets no test mount a file system");
     const char* outcomes[] = {"the write failed, the old file and nothing else is left",
                               "the write said it succeeded", "the old file changed",
                               "a temporary was left", "the trace did not say it failed"};
