@@ -62,7 +62,7 @@ struct ReplayRun {
 // One replay of the recording on a virtual machine of its own, in a fresh directory holding the
 // recorded state files, stopped at `until` when there is one; `in_front` puts the taps that
 // watch it in front of the replay.
-ReplayRun replay(const platform::Recording& recording, const std::filesystem::path& data_directory,
+ReplayRun replay(platform::Recording recording, const std::filesystem::path& data_directory,
                  std::optional<std::int64_t> until, std::vector<platform::TraceEvent>* events,
                  const std::function<platform::RunTap*(platform::RunTap* replayer)>& in_front) {
     const std::function<void()> program = recorded_program(recording);
@@ -73,12 +73,12 @@ ReplayRun replay(const platform::Recording& recording, const std::filesystem::pa
     setup.clock_start = recording.calendar_start;
     setup.until = until;
     setup.trace_events = events;
-    platform::Replayer replayer(recording, game_state_digests());
+    platform::Replayer replayer(std::move(recording), game_state_digests());
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(in_front(&replayer));
     game = GameState{};
     machine.run(program);
-    return {replayer.outcome(), replayer.message() + recording_version_note(recording),
+    return {replayer.outcome(), replayer.message() + recording_version_note(replayer.recording()),
             machine.now()};
 }
 
@@ -208,40 +208,31 @@ VideoFormat video_format(const VideoClipOptions& clip) {
     return format;
 }
 
-void check_place(const std::filesystem::path& file) {
-    const std::filesystem::path directory =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory, error))
-        throw ClipRefused{"--video " + file.string() + " cannot be written: " +
-                          (std::filesystem::exists(directory, error)
-                               ? directory.string() + " is not a directory"
-                               : "there is no directory " + directory.string())};
+std::filesystem::path folder_of(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
-int make_clip(const SimulatorOptions& options, std::ostream& errors) {
+void check_place(const std::filesystem::path& file) {
+    const std::filesystem::path folder = folder_of(file);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        throw ClipRefused{"--video " + file.string() + " cannot be written: it is a directory"};
+    if (!std::filesystem::is_directory(folder, error))
+        throw ClipRefused{"--video " + file.string() + " cannot be written: " +
+                          (std::filesystem::exists(folder, error)
+                               ? folder.string() + " is not a directory"
+                               : "there is no directory " + folder.string())};
+}
+
+// The second replay: each frame of the stretch to ffmpeg, and the stretch's sound beside them,
+// into `output`.
+void encode_stretch(platform::Recording recording, const SimulatorOptions& options,
+                    const Survey& found, const Stretch& stretch, int output, std::ostream& errors) {
     const VideoClipOptions& clip = options.video;
-    const std::filesystem::path& file = *clip.file;
-    check_place(file);
-    const platform::Recording recording = platform::load_recording(*options.replay);
-    const std::string warning = data_files_warning(recording, options.data_directory);
-    if (!warning.empty()) errors << "korvanex-sim: " << warning << "\n";
-
-    const Survey found = survey(recording, options, survey_until(clip));
-    const Stretch stretch = find_stretch(clip, found);
-
-    // A kill while an earlier clip was made left its temporary.
-    const std::filesystem::path directory =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    platform::remove_stale_temporaries(directory, file.filename().string());
-    platform::FileReplacement output(file);
-    if (output.descriptor() < 0)
-        throw ClipRefused{"--video " + file.string() +
-                          " cannot be written: " + std::strerror(errno)};
     ClipSound sound(found.tones, stretch.start, stretch.frames * samples_a_frame);
     std::optional<VideoEncoder> encoder;
     try {
-        encoder.emplace(video_format(clip), output.descriptor(), [&sound] { return sound.next(); });
+        encoder.emplace(video_format(clip), output, [&sound] { return sound.next(); });
     } catch (const VideoEncoderError& error) {
         if (error.missing())
             throw ClipRefused{"--video needs the ffmpeg program (Debian's package ffmpeg): " +
@@ -250,7 +241,7 @@ int make_clip(const SimulatorOptions& options, std::ostream& errors) {
     }
 
     platform::FramedPicture picture(clip.width, clip.height);
-    Progress progress(errors, file.filename().string(), stretch.frames);
+    Progress progress(errors, clip.file->filename().string(), stretch.frames);
     std::uint64_t made = 0;
     const auto take_frame = [&](const platform::Screen& screen) {
         picture.update(screen);
@@ -264,14 +255,32 @@ int make_clip(const SimulatorOptions& options, std::ostream& errors) {
     const std::optional<std::int64_t> until = !found.to_the_end || stretch.end() < found.end
                                                   ? std::optional(stretch.end())
                                                   : std::nullopt;
-    const ReplayRun run =
-        replay(recording, options.data_directory, until, nullptr, [&](platform::RunTap* inner) {
+    const ReplayRun run = replay(
+        std::move(recording), options.data_directory, until, nullptr, [&](platform::RunTap* inner) {
             return &frames.emplace(stretch.start, stretch.frames, take_frame, inner);
         });
     if (run.outcome == platform::Replayer::Outcome::out_of_step)
         throw ClipRefused{options.replay->string() + ": " + run.message, 3};
     const std::string failure = encoder->finish();
-    if (!failure.empty()) throw ClipRefused{"cannot make " + file.string() + ": " + failure};
+    if (!failure.empty()) throw ClipRefused{"cannot make " + clip.file->string() + ": " + failure};
+}
+
+int make_clip(const SimulatorOptions& options, std::ostream& errors) {
+    const std::filesystem::path& file = *options.video.file;
+    check_place(file);
+    platform::Recording recording = platform::load_recording(*options.replay);
+    const std::string warning = data_files_warning(recording, options.data_directory);
+    if (!warning.empty()) errors << "korvanex-sim: " << warning << "\n";
+    const Survey found = survey(recording, options, survey_until(options.video));
+    const Stretch stretch = find_stretch(options.video, found);
+
+    // A kill while an earlier clip was made left its temporary.
+    platform::remove_stale_temporaries(folder_of(file), file.filename().string());
+    platform::FileReplacement output(file);
+    if (output.descriptor() < 0)
+        throw ClipRefused{"--video " + file.string() +
+                          " cannot be written: " + std::strerror(errno)};
+    encode_stretch(std::move(recording), options, found, stretch, output.descriptor(), errors);
     if (!output.commit()) throw ClipRefused{"cannot write " + file.string()};
     return 0;
 }

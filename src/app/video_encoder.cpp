@@ -52,10 +52,11 @@ std::string first_line(const std::string& text) {
 
 std::vector<std::string> picture_encoding(const VideoFormat& format) {
     const bool webm = format.container == VideoContainer::webm;
+    // Lossless, the effort buys only a smaller file: VP9's quickest is four times as quick.
     if (format.lossless)
         return webm ? std::vector<std::string>{"-c:v",      "libvpx-vp9", "-lossless", "1",
-                                               "-pix_fmt",  "gbrp",       "-deadline", "good",
-                                               "-cpu-used", "4",          "-row-mt",   "1"}
+                                               "-pix_fmt",  "gbrp",       "-deadline", "realtime",
+                                               "-cpu-used", "8",          "-row-mt",   "1"}
                     : std::vector<std::string>{"-c:v",    "libx264rgb", "-pix_fmt", "rgb24",
                                                "-preset", "veryfast",   "-qp",      "0"};
     // The colours as every player reads high-definition video, and says so.
