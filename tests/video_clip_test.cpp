@@ -231,9 +231,9 @@ TEST(VideoClip, OptionsThatMakeNoClipAreRefusedNamingTheOption) {
         {{"--replay", recording, "--video", "a.webm", "--video-size", "960*720"}, "not '960*720'"},
         {{"--replay", recording, "--video", "a.webm", "--video-size", "x720"}, "not 'x720'"},
         {{"--video", "a.webm"}, "--video makes a clip of a --replay"},
-        {{"--replay", recording, "--from", "5"},
-         "--from, --to, --video-size and --video-lossless are of a --video"},
-        {{"--replay", recording, "--video-lossless"}, "are of a --video"},
+        {{"--replay", recording, "--from", "5"}, "--from is of a --video"},
+        {{"--replay", recording, "--video-lossless"}, "--video-lossless is of a --video"},
+        {{"--replay", recording, "--video-size", "320x200"}, "--video-size is of a --video"},
         {{"--replay", recording, "--video", "a.webm", "--wav", "a.wav"},
          "--video makes its clip alone: no --shot, --trace, --wav, --frames, --summary or "
          "--until with it"},

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr std::int32_t first_wave_code = 48, final_wave_code = 99;
-constexpr std::int64_t nanoseconds_a_second = 1'000'000'000;
 constexpr std::uint64_t samples_a_frame =
     ClipSound::sample_rate / platform::ClipFrames::frames_per_second;
 static_assert(samples_a_frame * platform::ClipFrames::frames_per_second == ClipSound::sample_rate);
@@ -290,8 +289,12 @@ int make_clip(const SimulatorOptions& options, std::ostream& errors) {
 void check_video_clip_options(const SimulatorOptions& options) {
     const VideoClipOptions& clip = options.video;
     if (!clip.file) {
-        if (clip.from || clip.to || clip.size_given || clip.lossless)
-            throw UsageError("--from, --to, --video-size and --video-lossless are of a --video");
+        const std::pair<bool, const char*> given[] = {{clip.from.has_value(), "--from"},
+                                                      {clip.to.has_value(), "--to"},
+                                                      {clip.size_given, "--video-size"},
+                                                      {clip.lossless, "--video-lossless"}};
+        for (const auto& [there, name] : given)
+            if (there) throw UsageError(std::string(name) + " is of a --video");
         return;
     }
     if (!options.replay) throw UsageError("--video makes a clip of a --replay");
