@@ -251,6 +251,7 @@ TEST(VideoClip, OptionsThatMakeNoClipAreRefusedNamingTheOption) {
     const SimulatorOptions taken = parse_simulator_options(
         {"--replay", recording, "--video", "Clip.MP4", "--from", "wave:2", "--to", "1:02:03.5",
          "--video-size", "1280x720", "--video-lossless"});
+    EXPECT_TRUE(taken.video.mp4);
     EXPECT_EQ(taken.video.from->wave, 2);
     EXPECT_EQ(taken.video.to->seconds, 3723.5);
     EXPECT_EQ(taken.video.width, 1280);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -194,11 +193,8 @@ class Progress {
 };
 
 VideoFormat video_format(const VideoClipOptions& clip) {
-    std::string extension = clip.file->extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     VideoFormat format;
-    format.container = extension == ".mp4" ? VideoContainer::mp4 : VideoContainer::webm;
+    format.container = clip.mp4 ? VideoContainer::mp4 : VideoContainer::webm;
     format.width = clip.width;
     format.height = clip.height;
     format.frames_per_second = platform::ClipFrames::frames_per_second;

@@ -48,6 +48,7 @@ void read_file(const std::string& text, VideoClipOptions& clip) {
             "--video takes a file named .webm (VP9 and Opus) or .mp4 (H.264 and AAC), not '" +
             text + "'");
     clip.file = text;
+    clip.mp4 = extension == ".mp4";
 }
 
 platform::ReplayPosition read_position(const std::string& option, const std::string& text) {

@@ -17,6 +17,7 @@
 
 struct VideoClipOptions {
     std::optional<std::filesystem::path> file;
+    bool mp4 = false;  // the file is named .mp4: else .webm
     std::optional<platform::ReplayPosition> from, to;
     std::string from_text, to_text;  // as given
     int width = 960, height = 720;
