@@ -75,7 +75,7 @@ void ReplaySummary::wave_ended(Outcome outcome) {
     waves_.back().outcome = outcome;
 }
 
-void ReplaySummary::watch(platform::ScreenMode mode) {
+void ReplaySummary::watch(const platform::Machine& machine) {
     // A wave plays from its set-up (its aliens there, the game state "next wave") until the
     // game leaves that state or the aliens are gone.
     const bool playing = game.monta > 0 && game.gamestate == codes::next_wave;
@@ -84,7 +84,7 @@ void ReplaySummary::watch(platform::ScreenMode mode) {
     was_playing_ = playing;
     if (began) {
         in_wave_ = true;
-        waves_.push_back({game.alienwave, Outcome::left});
+        waves_.push_back({game.alienwave, Outcome::left, machine.now()});
         if (!start_) start_ = current_settings();
         if (loading_) loads_.push_back(game.alienwave);
         loading_ = false;
@@ -92,7 +92,7 @@ void ReplaySummary::watch(platform::ScreenMode mode) {
     }
     if (!in_wave_) return;
     // F5's speed screen is the only menu screen in a wave: its speed is set once play is back.
-    if (mode == platform::ScreenMode::menu) {
+    if (machine.screen.mode() == platform::ScreenMode::menu) {
         in_speed_screen_ = true;
     } else if (in_speed_screen_) {
         in_speed_screen_ = false;
@@ -117,12 +117,12 @@ void ReplaySummary::watch(platform::ScreenMode mode) {
 
 std::int64_t ReplaySummary::before_point(platform::Machine& machine, platform::PointKind kind,
                                          std::int64_t nanoseconds) {
-    watch(machine.screen.mode());
+    watch(machine);
     return TapInFront::before_point(machine, kind, nanoseconds);
 }
 
 void ReplaySummary::ended(platform::Machine& machine, std::optional<int> status) {
-    watch(machine.screen.mode());
+    watch(machine);
     TapInFront::ended(machine, status);
 }
 

@@ -19,6 +19,7 @@ class ReplaySummary : public platform::TapInFront {
     struct Wave {
         std::int32_t code = 0;
         Outcome outcome = Outcome::left;
+        std::int64_t began = 0;  // the machine's time at its set-up, nanoseconds
     };
     // The settings a wave began with.
     struct Settings {
@@ -42,7 +43,7 @@ class ReplaySummary : public platform::TapInFront {
     void ended(platform::Machine& machine, std::optional<int> status) override;
 
   private:
-    void watch(platform::ScreenMode mode);
+    void watch(const platform::Machine& machine);
     void wave_ended(Outcome outcome);
 
     std::vector<Wave> waves_;

@@ -15,6 +15,7 @@
 
 #include "app/recorded_game.h"
 #include "app/replay_summary.h"
+#include "app/video_clip.h"
 #include "platform/atomic_file.h"
 #include "platform/host/png_file.h"
 #include "platform/virtual/virtual_machine.h"
@@ -159,6 +160,7 @@ void make_frames_directory(const std::filesystem::path& directory) {
 SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments) {
     SimulatorOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (read_video_clip_option(arguments, i, options.video)) continue;
         const std::string& name = arguments[i];
         if (name == "--summary") {
             options.summary = true;
@@ -173,6 +175,7 @@ SimulatorOptions parse_simulator_options(const std::vector<std::string>& argumen
     if (options.replay && (options.keys || options.record))
         throw UsageError("--replay takes its keys from the recording: no --keys or --record");
     if (options.summary && !options.replay) throw UsageError("--summary is of a --replay");
+    check_video_clip_options(options);
     return options;
 }
 
@@ -181,6 +184,7 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors) {
 }
 
 int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::ostream& output) {
+    if (options.video.file) return make_video_clip(options, errors);
     platform::VirtualSetup setup;
     setup.machine.current_directory = options.directory;
     setup.machine.data_directory = options.data_directory;

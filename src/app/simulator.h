@@ -4,6 +4,7 @@
 //   korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]
 //                [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]
 //                [--record FILE] [--replay FILE [--summary]] [--frames DIR]
+//                [--replay FILE --video CLIP [--from PLACE] [--to PLACE] ...]
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "app/video_clip_options.h"
 
 struct SimulatorOptions {
     std::filesystem::path directory = ".";
@@ -25,7 +28,8 @@ struct SimulatorOptions {
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> replay;
     std::optional<std::filesystem::path> frames;
-    bool summary = false;  // with --replay: what the game achieved, as JSON on the output
+    bool summary = false;    // with --replay: what the game achieved, as JSON on the output
+    VideoClipOptions video;  // with --replay: a clip of it
 };
 
 class UsageError : public std::runtime_error {
@@ -36,7 +40,10 @@ class UsageError : public std::runtime_error {
 inline constexpr const char* simulator_usage =
     "usage: korvanex-sim [--dir DIR] [--clock SECONDS] [--keys FILE] [--until SECONDS]\n"
     "                    [--shot SECONDS:FILE.png]... [--trace FILE] [--wav FILE]\n"
-    "                    [--record FILE] [--replay FILE [--summary]] [--frames DIR]\n";
+    "                    [--record FILE] [--replay FILE [--summary]] [--frames DIR]\n"
+    "       korvanex-sim --replay FILE --video CLIP.webm|CLIP.mp4 [--from PLACE] [--to PLACE]\n"
+    "                    [--video-size WIDTHxHEIGHT] [--video-lossless]\n"
+    "  PLACE: seconds (330), minutes and seconds (5:30), 1:02:03.5, or a wave (wave:30)\n";
 
 SimulatorOptions parse_simulator_options(const std::vector<std::string>& arguments);
 

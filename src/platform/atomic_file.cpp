@@ -111,20 +111,30 @@ bool sync_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-// Writes the file beside its final place and renames it over the old one, holding the
-// temporary's lock until it is renamed.
+FileReplacement::FileReplacement(std::filesystem::path path) : path_(std::move(path)) {
+    descriptor_ = create_temporary(path_, temporary_);
+}
+
+FileReplacement::~FileReplacement() {
+    if (descriptor_ < 0) return;
+    if (!committed_) ::unlink(temporary_.c_str());
+    ::close(descriptor_);
+}
+
+// Renames the temporary over the old file while it still holds the temporary's lock.
+bool FileReplacement::commit() {
+    if (descriptor_ < 0 || committed_) return false;
+    const std::optional<mode_t> mode = mode_to_keep(path_);
+    committed_ = (!mode || ::fchmod(descriptor_, *mode) == 0) && ::fsync(descriptor_) == 0 &&
+                 std::rename(temporary_.c_str(), path_.c_str()) == 0;
+    return committed_ && sync_directory(path_.parent_path());
+}
+
+// Every byte reaches the disk by the commit's fsync: closing can tell nothing more.
 bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    std::string temporary;
-    const int descriptor = create_temporary(path, temporary);
-    if (descriptor < 0) return false;
-    const std::optional<mode_t> mode = mode_to_keep(path);
-    bool ok = !mode || ::fchmod(descriptor, *mode) == 0;
-    ok = ok && write_all(descriptor, bytes) && ::fsync(descriptor) == 0;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    // Every byte reached the disk by fsync: closing can tell nothing more.
-    ::close(descriptor);
-    return ok && sync_directory(path.parent_path());
+    FileReplacement replacement(path);
+    return replacement.descriptor() >= 0 && write_all(replacement.descriptor(), bytes) &&
+           replacement.commit();
 }
 
 namespace {

@@ -17,6 +17,29 @@ namespace platform {
 // was and no temporary is left.
 bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// The same for a file written by whoever holds `descriptor()` (another program it is handed
+// to, say): the temporary is made at once, beside `path`, and becomes the file at `commit()`.
+// Gone without a commit, nothing is left of it.
+class FileReplacement {
+  public:
+    // Makes the temporary; `descriptor()` is -1 when it could not be (errno says why).
+    explicit FileReplacement(std::filesystem::path path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    int descriptor() const { return descriptor_; }
+    // The content written reaches the disk and the file gets its name (and the old file's
+    // permissions): whether all of that was done. Once only.
+    bool commit();
+
+  private:
+    std::filesystem::path path_;
+    std::string temporary_;
+    int descriptor_ = -1;
+    bool committed_ = false;
+};
+
 // Writes `bytes` as a new file in `directory`, never in the place of another: under the first of
 // `name(1)`, `name(2)`, ... `name(tries)` that nothing has, whole or not at all. It is written
 // as a temporary of `kept_as` (".kept_as.XXXXXX", which remove_stale_temporaries clears after a

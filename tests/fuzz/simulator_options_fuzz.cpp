@@ -1,7 +1,8 @@
 // korvanex-sim's command line. Any arguments are taken, or refused with a reason that names the
 // option at fault; what is taken reads back as given, the last of each option (every
-// screenshot, in order), and no time taken is one the virtual clock cannot reach. And a time
-// made from any 64 bits is taken exactly when it is one the clock reaches, as that number.
+// screenshot, in order), and no time taken is one the virtual clock cannot reach; a clip's
+// options come only with a --video of a --replay, and a --video with no other output. And a
+// time made from any 64 bits is taken exactly when it is one the clock reaches, as that number.
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,15 @@ bool reachable(double seconds) {
     return std::isfinite(seconds) && seconds >= 0 && seconds * 1e9 <= furthest_nanoseconds;
 }
 
-constexpr std::string_view option_names[] = {"--dir",    "--clock",  "--keys",   "--until",
-                                             "--shot",   "--trace",  "--wav",    "--record",
-                                             "--replay", "--frames", "--summary"};
+constexpr std::string_view option_names[] = {
+    "--dir",  "--clock",  "--keys",       "--until",         "--shot",    "--trace",
+    "--wav",  "--record", "--replay",     "--frames",        "--summary", "--video",
+    "--from", "--to",     "--video-size", "--video-lossless"};
+
+// The options that take no value.
+bool is_flag(const std::string& argument) {
+    return argument == "--summary" || argument == "--video-lossless";
+}
 
 bool known(std::string_view argument) {
     return std::find(std::begin(option_names), std::end(option_names), argument) !=
@@ -50,8 +57,9 @@ void check_any_arguments(const std::vector<std::string>& arguments) {
     SimulatorOptions expected;
     std::vector<std::pair<std::string, std::string>> shots;
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
-        if (arguments[i] == "--summary") {
-            expected.summary = true;
+        if (is_flag(arguments[i])) {
+            if (arguments[i] == "--summary") expected.summary = true;
+            if (arguments[i] == "--video-lossless") expected.video.lossless = true;
             --i;
             continue;
         }
@@ -71,7 +79,28 @@ void check_any_arguments(const std::vector<std::string>& arguments) {
             const std::size_t colon = value.find(':');
             shots.emplace_back(value.substr(0, colon), value.substr(colon + 1));
         }
+        if (option == "--video") expected.video.file = value;
+        if (option == "--from") expected.video.from_text = value;
+        if (option == "--to") expected.video.to_text = value;
+        if (option == "--video-size") {
+            expected.video.size_given = true;
+            expected.video.width = std::atoi(value.c_str());
+            expected.video.height = std::atoi(value.c_str() + value.find('x') + 1);
+        }
     }
+    const VideoClipOptions &clip = options.video, &wanted = expected.video;
+    FUZZ_CHECK(clip.file == wanted.file && clip.from_text == wanted.from_text &&
+               clip.to_text == wanted.to_text && clip.size_given == wanted.size_given &&
+               clip.width == wanted.width && clip.height == wanted.height &&
+               clip.lossless == wanted.lossless);
+    FUZZ_CHECK(clip.from.has_value() == !clip.from_text.empty() &&
+               clip.to.has_value() == !clip.to_text.empty());
+    FUZZ_CHECK(clip.width % 2 == 0 && clip.height % 2 == 0);
+    if (clip.file)
+        FUZZ_CHECK(options.replay && options.shots.empty() && !options.trace && !options.wav &&
+                   !options.frames && !options.summary && !options.until);
+    else
+        FUZZ_CHECK(!clip.from && !clip.to && !clip.size_given && !clip.lossless);
     FUZZ_CHECK(options.directory == expected.directory && options.keys == expected.keys &&
                options.trace == expected.trace && options.wav == expected.wav &&
                options.record == expected.record && options.replay == expected.replay &&
