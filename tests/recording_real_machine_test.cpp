@@ -192,7 +192,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     const Recording& recording = recorder.recording();
     platform::ReplayDirectory directory(recording.state_files);
     platform::ReplayControls controls;
-    controls.speed = 4;  // and so the fast replay is tested too
+    controls.speed_step = 2;  // four times as fast: and so the fast replay is tested too
     Replayer replayer(recording, game_state_digests(), &controls);
     RealGameOptions options = window_options();
     options.current_directory = directory.path();

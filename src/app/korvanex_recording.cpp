@@ -2,18 +2,20 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "app/recorded_game.h"
+#include "app/replay_watch.h"
 #include "app/user_folder.h"
 #include "platform/atomic_file.h"
+#include "platform/host/viewer_commands.h"
+#include "platform/sdl/key_usage.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
-#include "recording/replayer.h"
+#include "recording/replay_viewer.h"
 
 namespace {
-
-constexpr int fast_speed = 4;
 
 int record(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
     platform::Recorder recorder(
@@ -31,33 +33,32 @@ int record(RealGameOptions options, const std::filesystem::path& file, std::ostr
 }
 
 int replay(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
-    std::optional<platform::Replayer> replayer;
+    platform::Recording recording;
+    std::function<void()> program;
     std::unique_ptr<platform::ReplayDirectory> directory;
-    platform::ReplayControls controls;
     try {
-        platform::Recording recording = platform::load_recording(file);
-        options.program = recorded_program(recording);
+        recording = platform::load_recording(file);
+        program = recorded_program(recording);
         directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
         const std::string warning = data_files_warning(recording, options.data_directory);
         if (!warning.empty()) errors << "korvanex: " << warning << "\n";
-        replayer.emplace(std::move(recording), game_state_digests(), &controls);
     } catch (const platform::RecordingError& error) {
         errors << "korvanex: " << error.what() << "\n";
         return 2;
     }
+    platform::ReplayControls controls;
+    ReplayWatch watch(recording, std::move(program), *directory, controls);
+    platform::ReplayViewer viewer(controls);
     options.current_directory = directory->path();
-    options.tap = &*replayer;
-    options.viewer_key = [&controls](SDL_Scancode key) {
-        if (key == SDL_SCANCODE_ESCAPE) return false;
-        if (key == SDL_SCANCODE_SPACE) controls.paused.store(!controls.paused.load());
-        if (key == SDL_SCANCODE_RIGHT)
-            controls.speed.store(controls.speed.load() == 1 ? fast_speed : 1);
-        return true;
+    options.tap = nullptr;
+    options.program = [&watch] { watch.run(); };
+    options.viewer_key = [&viewer](SDL_Scancode key) {
+        return viewer.command(platform::viewer_command(platform::key_usage(key)));
     };
     run_real_game(options);
-    if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
-        errors << "korvanex: " << file.string() << ": " << replayer->message()
-               << recording_version_note(replayer->recording()) << "\n";
+    if (watch.outcome() == platform::Replayer::Outcome::out_of_step) {
+        errors << "korvanex: " << file.string() << ": " << watch.message()
+               << recording_version_note(recording) << "\n";
         return 3;
     }
     return 0;

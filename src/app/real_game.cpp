@@ -213,10 +213,14 @@ int run_real_game(const RealGameOptions& options) {
     // the window is hidden, which shows the latest picture once it shows again.
     std::atomic<bool> change_announced{false};
     std::atomic<bool> window_shown{true};
-    machine.screen.on_change([&change_announced, &window_shown, &wait] {
-        if (!window_shown.load() || change_announced.exchange(true)) return;
+    machine.screen.on_change([&change_announced, &window_shown, &wait, &machine] {
+        if (!window_shown.load() || machine.presence() == platform::Presence::unseen ||
+            change_announced.exchange(true))
+            return;
         wait.ring();
     });
+    // A replay passed over unseen to where its viewer sought shows the screen from there.
+    machine.on_presence_change([&wait] { wait.ring(); });
 
     std::atomic<bool> finished{false};
     int status = 0;
@@ -258,7 +262,8 @@ int run_real_game(const RealGameOptions& options) {
         sound.set_watched(display->visible());
         sound.look_after();
         const std::uint64_t version = machine.screen.version();
-        if (version != shown && display->visible()) {
+        const bool unseen = machine.presence() == platform::Presence::unseen;
+        if (version != shown && display->visible() && !unseen) {
             display->show(machine.screen.picture());
             wait.window_used();
             shown = version;

@@ -78,6 +78,7 @@ void ReplaySummary::wave_ended(Outcome outcome) {
     in_wave_ = false;
     in_speed_screen_ = false;
     waves_.back().outcome = outcome;
+    on_wave_ended(waves_.back());
 }
 
 void ReplaySummary::watch(platform::ScreenMode mode) {
@@ -90,6 +91,7 @@ void ReplaySummary::watch(platform::ScreenMode mode) {
     if (began) {
         in_wave_ = true;
         waves_.push_back({game.alienwave, Outcome::left});
+        on_wave_began(waves_.back());
         if (!start_) start_ = current_settings();
         if (loading_) loads_.push_back(game.alienwave);
         loading_ = false;

@@ -41,10 +41,15 @@ class RealMachine : public Machine {
     void request_quit();
     // Called on the game's thread for every change of the speaker.
     void connect_speaker(SpeakerSink sink);
+    // Called on the game's thread when the presence changes, for the hardware's thread to show
+    // the screen again once the machine is seen.
+    void on_presence_change(std::function<void()> listener);
 
   protected:
     void on_tone(int hz, double frequency) override;
     void on_console(std::string_view text) override;
+    // Unseen, the delays take no time; unheard, the speaker is silent.
+    void on_presence(Presence before) override;
 
   private:
     void stop_if_asked();
@@ -60,7 +65,10 @@ class RealMachine : public Machine {
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
     std::mutex wake_lock_;
     std::condition_variable wake_;
+    void send_tone(double frequency);
+
     SpeakerSink speaker_;
+    std::function<void()> presence_listener_;
     GamePace pace_;
     DeadlineClock clock_;
     WakeUpLateness lateness_;
