@@ -186,13 +186,12 @@ TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     if (player.joinable()) player.join();
 }
 
-TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
+TEST_F(RealGame, AReplaysViewerTakesThePadsPressesAndTheGameNone) {
     RealGameOptions options;
-    // A replay: the viewer's keys. F8 comes after the pad's press, in SDL's queue, and so
-    // reaches the window's thread after the press did.
+    // A replay: the pad's B is the viewer's, four times as fast.
     std::atomic<bool> press_handled{false};
-    options.viewer_key = [&press_handled](SDL_Scancode key) {
-        if (key == SDL_SCANCODE_F8) press_handled = true;
+    options.viewer = [&press_handled](platform::ViewerCommand command) {
+        if (command == platform::ViewerCommand::four_times) press_handled = true;
         return true;
     };
     options.program = [&press_handled] {
@@ -213,7 +212,6 @@ TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
             EXPECT_TRUE(opened_by_the_game(joystick)) << "the game never opened the pad";
             SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
             EXPECT_TRUE(pressed_for_the_game(joystick, SDL_CONTROLLER_BUTTON_B));
-            push_key(SDL_SCANCODE_F8, true, window);
         });
     };
     {

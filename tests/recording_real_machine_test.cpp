@@ -77,10 +77,29 @@ TEST(KorvanexRecordingOptions, TakesItsOwnOptionsAndLeavesTheRest) {
     EXPECT_FALSE(choice.replay);
     EXPECT_EQ(arguments, (std::vector<std::string>{"--fullscreen", "--x"}));
 
+    std::vector<std::string> watching = {"--seek", "wave:30", "--replay", "b.kxr"};
+    const RecordingChoice watch = take_recording_options(watching);
+    EXPECT_EQ(watch.replay, std::filesystem::path("b.kxr"));
+    ASSERT_TRUE(watch.seek);
+    EXPECT_EQ(watch.seek->wave, 30);
+    EXPECT_TRUE(watching.empty());
+
     const std::vector<std::vector<std::string>> refused = {
-        {"--replay"}, {"--record", "a", "--record", "b"}, {"--record", "a", "--replay", "b"}};
-    for (std::vector<std::string> bad : refused)
-        EXPECT_THROW(take_recording_options(bad), RecordingUsageError) << bad.front();
+        {"--replay"},
+        {"--record", "a", "--record", "b"},
+        {"--record", "a", "--replay", "b"},
+        {"--seek", "5:30"},
+        {"--record", "a", "--seek", "5:30"},
+        {"--replay", "a", "--seek"},
+        {"--replay", "a", "--seek", "wave:53"},
+        {"--replay", "a", "--seek", "5:3"},
+        {"--replay", "a", "--seek", "1", "--seek", "2"}};
+    for (std::vector<std::string> bad : refused) {
+        std::string line;
+        for (const std::string& word : bad)
+            line += word + " ";
+        EXPECT_THROW(take_recording_options(bad), RecordingUsageError) << line;
+    }
 }
 
 TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {
@@ -197,7 +216,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     RealGameOptions options = window_options();
     options.current_directory = directory.path();
     options.tap = &replayer;
-    options.viewer_key = [](SDL_Scancode) { return true; };
+    options.viewer = [](platform::ViewerCommand) { return true; };
     Watchdog watchdog(std::chrono::seconds(40));
     EXPECT_EQ(run_real_game(options), 0);
     ASSERT_FALSE(watchdog.fired()) << "the replay in the window did not end by itself";

@@ -10,9 +10,10 @@
 #include "app/user_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/host/viewer_commands.h"
-#include "platform/sdl/key_usage.h"
+#include "platform/sdl/window_margin.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
+#include "recording/replay_index.h"
 #include "recording/replay_viewer.h"
 
 namespace {
@@ -32,7 +33,52 @@ int record(RealGameOptions options, const std::filesystem::path& file, std::ostr
     return run_real_game(options);
 }
 
-int replay(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
+std::string wave_text(std::int32_t code) {
+    if (const int number = platform::game_wave_number(code))
+        return "wave " + std::to_string(number);
+    if (const int number = platform::practice_wave_number(code))
+        return "practice " + std::to_string(number);
+    return "wave code " + std::to_string(code);
+}
+
+// The margin of a watched replay: where it is of how long, the wave, the pace and what it does;
+// the keys held then; a bar along the replay with each wave's start and each game over.
+platform::MarginContent watch_margin(const platform::ReplayViewer& viewer,
+                                     const platform::ReplayControls& controls) {
+    const platform::ReplayViewer::Status status = viewer.status();
+    platform::MarginContent margin;
+    if (!status.indexed) {
+        margin.left = "reading the recording";
+        return margin;
+    }
+    margin.left = platform::replay_time_text(status.position) + " / " +
+                  platform::replay_time_text(status.length);
+    if (status.wave) margin.left += "  " + wave_text(status.wave->code);
+    margin.left += "  " + platform::replay_speed_text(status.speed_step);
+    if (status.ended)
+        margin.left += controls.out_of_step.load() ? "  out of step" : "  the end";
+    else if (status.seeking)
+        margin.left += "  seeking";
+    else if (status.paused)
+        margin.left += "  paused";
+    for (std::size_t code = 0; code < status.keys.size(); ++code)
+        if (status.keys[code])
+            margin.right +=
+                (margin.right.empty() ? "" : " ") + platform::key_name(static_cast<int>(code));
+    const auto along = [&](std::int64_t time) {
+        return status.length > 0 ? static_cast<double>(time) / static_cast<double>(status.length)
+                                 : 0.0;
+    };
+    margin.progress = along(status.position);
+    for (const platform::ReplayIndex::Wave& wave : viewer.index()->waves)
+        margin.marks.push_back(along(wave.began));
+    for (const std::int64_t over : viewer.index()->game_overs())
+        margin.warnings.push_back(along(over));
+    return margin;
+}
+
+int replay(RealGameOptions options, const std::filesystem::path& file,
+           const std::optional<platform::ReplayPosition>& start, std::ostream& errors) {
     platform::Recording recording;
     std::function<void()> program;
     std::unique_ptr<platform::ReplayDirectory> directory;
@@ -48,13 +94,16 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
     }
     platform::ReplayControls controls;
     ReplayWatch watch(recording, std::move(program), *directory, controls);
+    if (start)
+        watch.start_at(*start, [&errors, &file](const std::string& why) {
+            errors << "korvanex: " << file.string() << ": " << why << "\n";
+        });
     platform::ReplayViewer viewer(controls);
     options.current_directory = directory->path();
     options.tap = nullptr;
     options.program = [&watch] { watch.run(); };
-    options.viewer_key = [&viewer](SDL_Scancode key) {
-        return viewer.command(platform::viewer_command(platform::key_usage(key)));
-    };
+    options.viewer = [&viewer](platform::ViewerCommand command) { return viewer.command(command); };
+    options.margin = [&viewer, &controls] { return watch_margin(viewer, controls); };
     run_real_game(options);
     if (watch.outcome() == platform::Replayer::Outcome::out_of_step) {
         errors << "korvanex: " << file.string() << ": " << watch.message()
@@ -71,6 +120,15 @@ RecordingChoice take_recording_options(std::vector<std::string>& arguments) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
+        if (option == "--seek") {
+            if (i + 1 >= arguments.size())
+                throw RecordingUsageError("--seek needs a time (5:30) or a wave (wave:30)");
+            if (choice.seek) throw RecordingUsageError("--seek is given twice");
+            std::string error;
+            choice.seek = platform::parse_replay_position(arguments[++i], error);
+            if (!choice.seek) throw RecordingUsageError("--seek " + error);
+            continue;
+        }
         if (option != "--record" && option != "--replay") {
             rest.push_back(option);
             continue;
@@ -82,6 +140,7 @@ RecordingChoice take_recording_options(std::vector<std::string>& arguments) {
     }
     if (choice.record && choice.replay)
         throw RecordingUsageError("--record and --replay do not go together");
+    if (choice.seek && !choice.replay) throw RecordingUsageError("--seek is of a --replay");
     arguments = std::move(rest);
     return choice;
 }
@@ -93,7 +152,7 @@ std::filesystem::path last_run_file() {
 
 int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choice,
                            std::ostream& errors) {
-    if (choice.replay) return replay(std::move(options), *choice.replay, errors);
+    if (choice.replay) return replay(std::move(options), *choice.replay, choice.seek, errors);
     if (choice.record) return record(std::move(options), *choice.record, errors);
     const std::filesystem::path last = last_run_file();
     std::error_code error;

@@ -76,6 +76,7 @@ std::optional<std::int64_t> ReplayWatch::run_once(std::int64_t target, bool read
                             outcome_ != platform::Replayer::Outcome::out_of_step)) {
         outcome_ = replayer.outcome();
         message_ = replayer.message();
+        controls_.out_of_step.store(outcome_ == platform::Replayer::Outcome::out_of_step);
     }
     if (!seeker.restart_at()) controls_.position.store(seeker.timeline().now());
     return seeker.restart_at();
@@ -102,6 +103,7 @@ void ReplayWatch::run() {
     run_once(std::numeric_limits<std::int64_t>::max(), true);
     controls_.index.store(&index_);
     std::int64_t target = start_time();
+    if (!start_note_.empty() && why_not_) why_not_(start_note_);
     // A seek the viewer asked for meanwhile goes before where the replay was to start.
     if (const std::int64_t asked = controls_.seek_to.exchange(-1); asked >= 0) target = asked;
     for (;;) {

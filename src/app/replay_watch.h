@@ -28,8 +28,14 @@ class ReplayWatch {
     ReplayWatch(const platform::Recording& recording, std::function<void()> program,
                 const platform::ReplayDirectory& directory, platform::ReplayControls& controls);
 
-    // Where the replay is first shown from (its start when not said).
-    void start_at(const platform::ReplayPosition& position) { start_ = position; }
+    // Where the replay is first shown from (its start when not said). When it cannot be (a
+    // wave it never reaches, a time past its end), `why_not` is told why once the replay has
+    // been read through.
+    void start_at(const platform::ReplayPosition& position,
+                  std::function<void(const std::string&)> why_not = {}) {
+        start_ = position;
+        why_not_ = std::move(why_not);
+    }
 
     void run();
 
@@ -57,5 +63,6 @@ class ReplayWatch {
     platform::Replayer::Outcome outcome_ = platform::Replayer::Outcome::cut_short;
     std::string message_;
     std::string start_note_;
+    std::function<void(const std::string&)> why_not_;
     int runs_ = 0;
 };

@@ -36,6 +36,7 @@ struct ReplayControls {
     // At the recording's end, or stopped where it went out of step: the replay waits for a
     // seek, or for the viewer to leave.
     std::atomic<bool> ended{false};
+    std::atomic<bool> out_of_step{false};  // the replay went out of step (and ends there)
     // The waves, the game overs and the keys of the whole replay, once it has been read
     // through; it lives as long as the replay.
     std::atomic<const ReplayIndex*> index{nullptr};
