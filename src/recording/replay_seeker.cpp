@@ -22,8 +22,10 @@ void ReplaySeeker::seek(std::int64_t target) {
 }
 
 void ReplaySeeker::take_seek(Machine& machine, std::int64_t now) {
+    if (controls_.seek_to.load() < 0) return;
+    // Seeking before the request is taken, so that the viewer sees one or the other.
+    controls_.seeking.store(true);
     const std::int64_t asked = controls_.seek_to.exchange(-1);
-    if (asked < 0) return;
     if (asked >= now) {
         seek(asked);
         machine.set_presence(Presence::unseen);
@@ -31,7 +33,6 @@ void ReplaySeeker::take_seek(Machine& machine, std::int64_t now) {
     }
     // The program's stack cannot go back: it starts again, and passes over the run to there.
     restart_at_ = asked;
-    controls_.seeking.store(true);
     controls_.position.store(asked);
     throw ProgramStopped{};
 }
@@ -42,9 +43,7 @@ void ReplaySeeker::arrive(Machine& machine, const ReplayTimeline::Span& span) {
     controls_.seeking.store(false);
 }
 
-std::int64_t ReplaySeeker::before_point(Machine& machine, PointKind kind,
-                                        std::int64_t nanoseconds) {
-    const ReplayTimeline::Span span = timeline_.begin_point(kind, nanoseconds);
+void ReplaySeeker::follow_seek(Machine& machine, const ReplayTimeline::Span& span) {
     take_seek(machine, span.begins);
     // What the machine shows through this point is the screen as it began, as the simulator
     // shows it at any time within its span.
@@ -55,7 +54,16 @@ std::int64_t ReplaySeeker::before_point(Machine& machine, PointKind kind,
         machine.set_presence(Presence::seen);
     else
         machine.set_presence(Presence::seen_and_heard);
-    return TapInFront::before_point(machine, kind, nanoseconds);
+}
+
+std::int64_t ReplaySeeker::before_point(Machine& machine, PointKind kind,
+                                        std::int64_t nanoseconds) {
+    const ReplayTimeline::Span span = timeline_.begin_point(kind, nanoseconds);
+    follow_seek(machine, span);
+    const std::int64_t length = TapInFront::before_point(machine, kind, nanoseconds);
+    // A seek that ended a pause or a wait goes before the point's delay.
+    if (controls_.seek_to.load() >= 0) follow_seek(machine, span);
+    return length;
 }
 
 void ReplaySeeker::after_point(Machine& machine, PointKind kind) {

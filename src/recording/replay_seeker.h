@@ -40,6 +40,8 @@ class ReplaySeeker : public TapInFront {
     // Takes the seek the viewer asked for, if any, from the timeline's `now`.
     void take_seek(Machine& machine, std::int64_t now);
     void arrive(Machine& machine, const ReplayTimeline::Span& span);
+    // Takes a seek asked for, arrives where it goes, and sets the presence for the point.
+    void follow_seek(Machine& machine, const ReplayTimeline::Span& span);
     void seek(std::int64_t target);
 
     Replayer& replayer_;
