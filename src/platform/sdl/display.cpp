@@ -167,8 +167,12 @@ const std::vector<std::uint32_t>& Display::margin_pixels(const Rectangle& place)
 void Display::show_margin(const MarginContent& content) {
     const bool first = !margin_;
     if (!first && content == *margin_) return;
+    const std::vector<std::uint32_t> before = first ? std::vector<std::uint32_t>{} : margin_pixels_;
     margin_ = content;
     if (!visible_) return;
+    // Content that looks the same (the bar a fraction of a pixel on) is not drawn again.
+    const Rectangle strip = margin_place();
+    if (!first && margin_pixels(strip) == before) return;
     if (first || renderer_) {
         // The picture moves up to make room (the card draws everything each time anyway).
         whole_next_ = true;
@@ -177,9 +181,8 @@ void Display::show_margin(const MarginContent& content) {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    const Rectangle place = margin_in(surface->w, surface->h);
-    draw_margin_with_processor(surface, place);
-    const SDL_Rect rect{place.x, place.y, place.width, place.height};
+    draw_margin_with_processor(surface, strip);
+    const SDL_Rect rect{strip.x, strip.y, strip.width, strip.height};
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 

@@ -152,7 +152,8 @@ void RealMachine::on_presence(Presence before) {
 
 void RealMachine::on_console(std::string_view text) {
     // Console text in text mode also reaches the terminal (the closing line at EXIT, say).
-    if (screen.mode() != ScreenMode::text) return;
+    // Not while a seek passes over the run: only what is shown.
+    if (screen.mode() != ScreenMode::text || presence() == Presence::unseen) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

@@ -181,7 +181,8 @@ void WebMachine::on_presence(Presence before) {
 
 void WebMachine::on_console(std::string_view text) {
     // Console text in text mode also reaches the browser's console (the closing line at EXIT).
-    if (screen.mode() != ScreenMode::text) return;
+    // Not while a seek passes over the run: only what is shown.
+    if (screen.mode() != ScreenMode::text || presence() == Presence::unseen) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
