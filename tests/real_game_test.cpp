@@ -205,10 +205,10 @@ TEST_F(RealGame, AReplaysViewerTakesThePadsPressesAndTheGameNone) {
         platform::exit(key_down(28) ? 43 : 42);
     };
     std::thread player;
-    options.started = [&](std::uint32_t window) {
+    options.started = [&](std::uint32_t) {
         SDL_Joystick* joystick = plug_in_virtual_pad();
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
-        player = std::thread([joystick, window] {
+        player = std::thread([joystick] {
             EXPECT_TRUE(opened_by_the_game(joystick)) << "the game never opened the pad";
             SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
             EXPECT_TRUE(pressed_for_the_game(joystick, SDL_CONTROLLER_BUTTON_B));
