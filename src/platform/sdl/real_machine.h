@@ -59,14 +59,14 @@ class RealMachine : public Machine {
     void wait_until_game_time(std::int64_t deadline);
     // Sleeps until this time of the computer's clock, or the quit request.
     void sleep_until(std::int64_t until);
+    // To the speaker's sink, stamped with the game clock.
+    void send_tone(double frequency);
 
     const std::chrono::steady_clock::time_point start_;
     std::atomic<int> quit_{0};  // 1 once asked; the delays' sleeps wait on it
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
     std::mutex wake_lock_;
     std::condition_variable wake_;
-    void send_tone(double frequency);
-
     SpeakerSink speaker_;
     std::function<void()> presence_listener_;
     GamePace pace_;
