@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -18,9 +19,12 @@ inline constexpr int fastest_replay_step = 4;
 constexpr std::int64_t at_replay_pace(std::int64_t real, int step) {
     return step >= 0 ? real << step : real >> -step;
 }
-// How long `recorded` nanoseconds of the recording take at that pace (rounded up).
+// How long `recorded` nanoseconds of the recording take at that pace (rounded up; at most as
+// long as the clock can count).
 constexpr std::int64_t in_real_time(std::int64_t recorded, int step) {
-    return step >= 0 ? (recorded + (std::int64_t{1} << step) - 1) >> step : recorded << -step;
+    if (step >= 0) return (recorded + (std::int64_t{1} << step) - 1) >> step;
+    constexpr std::int64_t longest = std::numeric_limits<std::int64_t>::max();
+    return recorded > longest >> -step ? longest : recorded << -step;
 }
 
 struct ReplayControls {
