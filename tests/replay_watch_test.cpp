@@ -403,6 +403,17 @@ TEST(ReplayViewer, EachKeyDoesWhatItSays) {
     }
 }
 
+TEST(ReplayPace, TimeRunsAtEachPaceAndAWaitNeverOverflows) {
+    constexpr std::int64_t longest = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(platform::at_replay_pace(40, 2), 160);
+    EXPECT_EQ(platform::at_replay_pace(40, -2), 10);
+    EXPECT_EQ(platform::in_real_time(160, 2), 40);
+    EXPECT_EQ(platform::in_real_time(161, 2), 41) << "rounded up: a wait is never cut short";
+    EXPECT_EQ(platform::in_real_time(10, -2), 40);
+    EXPECT_EQ(platform::in_real_time(std::int64_t{1} << 62, -2), longest);
+    EXPECT_EQ(platform::in_real_time(longest, 0), longest);
+}
+
 TEST(ReplayViewer, StepsAddUpAndStayWithinTheRecording) {
     const platform::ReplayIndex index = small_index();
     platform::ReplayControls controls;

@@ -22,7 +22,10 @@ constexpr std::int64_t at_replay_pace(std::int64_t real, int step) {
 // How long `recorded` nanoseconds of the recording take at that pace (rounded up; at most as
 // long as the clock can count).
 constexpr std::int64_t in_real_time(std::int64_t recorded, int step) {
-    if (step >= 0) return (recorded + (std::int64_t{1} << step) - 1) >> step;
+    if (step >= 0) {
+        const std::int64_t whole = recorded >> step;
+        return whole + (recorded - (whole << step) > 0 ? 1 : 0);
+    }
     constexpr std::int64_t longest = std::numeric_limits<std::int64_t>::max();
     return recorded > longest >> -step ? longest : recorded << -step;
 }
