@@ -340,7 +340,7 @@ TEST(ReplayIndex, FindsTheWavesAndTheKeysAroundATime) {
         const platform::HeldKeys held = index.held_at(at);
         for (int code = 0; code < 128; ++code)
             if (held[static_cast<std::size_t>(code)])
-                keys += (keys.empty() ? "" : " ") + platform::key_name(code);
+                keys.append(keys.empty() ? "" : " ").append(platform::key_name(code));
         EXPECT_EQ(keys, c.keys) << c.at;
     }
     EXPECT_EQ(index.game_overs(), (std::vector<std::int64_t>{80 * second}));

@@ -51,20 +51,23 @@ platform::MarginContent watch_margin(const platform::ReplayViewer& viewer,
         margin.left = "reading the recording";
         return margin;
     }
-    margin.left = platform::replay_time_text(status.position) + " / " +
-                  platform::replay_time_text(status.length);
-    if (status.wave) margin.left += "  " + wave_text(status.wave->code);
-    margin.left += "  " + platform::replay_speed_text(status.speed_step);
+    // Built by appending: GCC 12's optimiser warns falsely of an overlap in "  " + string.
+    std::string& left = margin.left;
+    left.append(platform::replay_time_text(status.position))
+        .append(" / ")
+        .append(platform::replay_time_text(status.length));
+    if (status.wave) left.append("  ").append(wave_text(status.wave->code));
+    left.append("  ").append(platform::replay_speed_text(status.speed_step));
     if (status.ended)
-        margin.left += controls.out_of_step.load() ? "  out of step" : "  the end";
+        left.append(controls.out_of_step.load() ? "  out of step" : "  the end");
     else if (status.seeking)
-        margin.left += "  seeking";
+        left.append("  seeking");
     else if (status.paused)
-        margin.left += "  paused";
+        left.append("  paused");
     for (std::size_t code = 0; code < status.keys.size(); ++code)
         if (status.keys[code])
-            margin.right +=
-                (margin.right.empty() ? "" : " ") + platform::key_name(static_cast<int>(code));
+            margin.right.append(margin.right.empty() ? "" : " ")
+                .append(platform::key_name(static_cast<int>(code)));
     const auto along = [&](std::int64_t time) {
         return status.length > 0 ? static_cast<double>(time) / static_cast<double>(status.length)
                                  : 0.0;

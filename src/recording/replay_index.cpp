@@ -49,7 +49,9 @@ int practice_wave_number(std::int32_t code) {
 std::string key_name(int make_code) {
     for (const NamedKey& key : named_keys)
         if (key.make_code == make_code) return std::string(key.name);
-    if (make_code >= 0x3B && make_code <= 0x44) return "F" + std::to_string(make_code - 0x3B + 1);
+    // Built by appending: GCC 12's optimiser warns falsely of an overlap in "F" + string.
+    if (make_code >= 0x3B && make_code <= 0x44)
+        return std::string("F").append(std::to_string(make_code - 0x3B + 1));
     for (std::size_t row = 0; row < std::size(key_rows); ++row) {
         const int at = make_code - key_row_starts[row];
         if (at >= 0 && at < static_cast<int>(key_rows[row].size()))

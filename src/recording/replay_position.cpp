@@ -49,7 +49,9 @@ std::vector<std::string_view> split_at_colons(std::string_view text) {
 }  // namespace
 
 std::optional<ReplayPosition> parse_replay_position(std::string_view text, std::string& error) {
-    const std::string quoted = "'" + std::string(text) + "'";
+    // Built by appending: GCC 12's optimiser warns falsely of an overlap in "'" + string.
+    std::string quoted = "'";
+    quoted.append(text).push_back('\'');
     if (starts_with_wave(text)) {
         const std::string_view number = text.substr(wave_prefix.size());
         const std::optional<std::uint64_t> wave = all_digits(number) ? whole(number) : std::nullopt;

@@ -95,13 +95,13 @@ std::string replay_time_text(std::int64_t nanoseconds, bool tenths) {
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", m, s);
     std::string out = text;
-    if (tenths) out += "." + std::to_string(tenth_seconds % 10);
+    if (tenths) out.append(".").append(std::to_string(tenth_seconds % 10));
     return out;
 }
 
 std::string replay_speed_text(int step) {
     if (step >= 0) return std::to_string(1 << std::min(step, 30)) + "x";
-    return "1/" + std::to_string(1 << std::min(-step, 30)) + "x";
+    return std::string("1/").append(std::to_string(1 << std::min(-step, 30))).append("x");
 }
 
 }  // namespace platform
