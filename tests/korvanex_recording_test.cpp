@@ -1,5 +1,5 @@
-// The window program's recording options: --record and --replay taken from the command line,
-// and where the last run is kept.
+// The window program's recording options: --record, --replay and --seek taken from the command
+// line, and where the last run is kept.
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,29 @@ TEST(KorvanexRecordingOptions, TakesItsOwnOptionsAndLeavesTheRest) {
     EXPECT_FALSE(choice.replay);
     EXPECT_EQ(arguments, (std::vector<std::string>{"--fullscreen", "--x"}));
 
+    std::vector<std::string> watching = {"--seek", "wave:30", "--replay", "b.kxr"};
+    const RecordingChoice watch = take_recording_options(watching);
+    EXPECT_EQ(watch.replay, std::filesystem::path("b.kxr"));
+    ASSERT_TRUE(watch.seek);
+    EXPECT_EQ(watch.seek->wave, 30);
+    EXPECT_TRUE(watching.empty());
+
     const std::vector<std::vector<std::string>> refused = {
-        {"--replay"}, {"--record", "a", "--record", "b"}, {"--record", "a", "--replay", "b"}};
-    for (std::vector<std::string> bad : refused)
-        EXPECT_THROW(take_recording_options(bad), RecordingUsageError) << bad.front();
+        {"--replay"},
+        {"--record", "a", "--record", "b"},
+        {"--record", "a", "--replay", "b"},
+        {"--seek", "5:30"},
+        {"--record", "a", "--seek", "5:30"},
+        {"--replay", "a", "--seek"},
+        {"--replay", "a", "--seek", "wave:53"},
+        {"--replay", "a", "--seek", "5:3"},
+        {"--replay", "a", "--seek", "1", "--seek", "2"}};
+    for (std::vector<std::string> bad : refused) {
+        std::string line;
+        for (const std::string& word : bad)
+            line += word + " ";
+        EXPECT_THROW(take_recording_options(bad), RecordingUsageError) << line;
+    }
 }
 
 TEST(KorvanexRecordingOptions, TheLastRunIsKeptInTheStateDirectory) {

@@ -173,13 +173,12 @@ TEST_F(RealGame, AGamepadPluggedInWhileTheGameRunsPressesItsKeys) {
     if (player.joinable()) player.join();
 }
 
-TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
+TEST_F(RealGame, AReplaysViewerTakesThePadsPressesAndTheGameNone) {
     RealGameOptions options;
-    // A replay: the viewer's keys. F8 comes after the pad's press, in SDL's queue, and so
-    // reaches the window's thread after the press did.
+    // A replay: the pad's B is the viewer's, four times as fast.
     std::atomic<bool> press_handled{false};
-    options.viewer_key = [&press_handled](SDL_Scancode key) {
-        if (key == SDL_SCANCODE_F8) press_handled = true;
+    options.viewer = [&press_handled](platform::ViewerCommand command) {
+        if (command == platform::ViewerCommand::four_times) press_handled = true;
         return true;
     };
     options.program = [&press_handled] {
@@ -193,14 +192,13 @@ TEST_F(RealGame, AReplaysViewerKeepsThePadsPressesFromTheGame) {
         platform::exit(key_down(28) ? 43 : 42);
     };
     std::thread player;
-    options.started = [&](std::uint32_t window) {
+    options.started = [&](std::uint32_t) {
         SDL_Joystick* joystick = plug_in_virtual_pad().joystick;
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
-        player = std::thread([joystick, window] {
+        player = std::thread([joystick] {
             EXPECT_TRUE(opened_by_the_game(joystick)) << "the game never opened the pad";
             SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
             EXPECT_TRUE(pressed_for_the_game(joystick, SDL_CONTROLLER_BUTTON_B));
-            push_key(SDL_SCANCODE_F8, true, window);
         });
     };
     {

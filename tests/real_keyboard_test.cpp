@@ -10,6 +10,7 @@
 #include "platform/host/keyboard_input.h"
 #include "platform/host/keyboard_map.h"
 #include "platform/sdl/key_usage.h"
+#include "platform/sdl/viewer_input.h"
 
 namespace {
 
@@ -92,3 +93,60 @@ TEST(RealKeyboard, LosingTheFocusLetsGoOfEveryKey) {
 }
 
 }  // namespace
+
+// A watched replay: the keys and the pad's buttons are the viewer's commands; the window's own
+// keys do what they do in play; a key's repeats and its release ask nothing.
+TEST(RealKeyboard, AWatchedReplaysKeysAndPadButtonsAreTheViewers) {
+    using platform::ViewerCommand;
+    const auto key = [](SDL_Scancode scancode, bool down, bool repeat, Uint16 mod) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = scancode;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.mod = mod;
+        return event;
+    };
+    const auto button = [](SDL_GameControllerButton pad_button) {
+        SDL_Event event{};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.button = static_cast<Uint8>(pad_button);
+        return event;
+    };
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        ViewerCommand command;
+        bool fullscreen = false, screenshot = false;
+    };
+    const Case cases[] = {
+        {"SPACE", key(SDL_SCANCODE_SPACE, true, false, 0), ViewerCommand::pause},
+        {"SPACE repeated", key(SDL_SCANCODE_SPACE, true, true, 0), ViewerCommand::none},
+        {"SPACE let go", key(SDL_SCANCODE_SPACE, false, false, 0), ViewerCommand::none},
+        {"RIGHT", key(SDL_SCANCODE_RIGHT, true, false, 0), ViewerCommand::four_times},
+        {"ESC", key(SDL_SCANCODE_ESCAPE, true, false, 0), ViewerCommand::leave},
+        {"F12", key(SDL_SCANCODE_F12, true, false, 0), ViewerCommand::none, false, true},
+        {"F11", key(SDL_SCANCODE_F11, true, false, 0), ViewerCommand::none, true},
+        {"Alt+Enter", key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT), ViewerCommand::none, true},
+        {"pad A", button(SDL_CONTROLLER_BUTTON_A), ViewerCommand::pause},
+        {"pad Start", button(SDL_CONTROLLER_BUTTON_START), ViewerCommand::pause},
+        {"pad B", button(SDL_CONTROLLER_BUTTON_B), ViewerCommand::four_times},
+        {"pad left", button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), ViewerCommand::back},
+        {"pad right", button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), ViewerCommand::forward},
+        {"pad up", button(SDL_CONTROLLER_BUTTON_DPAD_UP), ViewerCommand::faster},
+        {"pad down", button(SDL_CONTROLLER_BUTTON_DPAD_DOWN), ViewerCommand::slower},
+        {"pad left shoulder", button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), ViewerCommand::last_wave},
+        {"pad right shoulder", button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER),
+         ViewerCommand::next_wave},
+        {"pad Back", button(SDL_CONTROLLER_BUTTON_BACK), ViewerCommand::leave},
+        {"pad X", button(SDL_CONTROLLER_BUTTON_X), ViewerCommand::none},
+    };
+    for (const Case& c : cases) {
+        platform::ViewerInput input;
+        if (c.event.type == SDL_KEYUP || c.event.key.repeat)  // held down first
+            input.event(key(c.event.key.keysym.scancode, true, false, 0));
+        const platform::ViewerInput::Result result = input.event(c.event);
+        EXPECT_EQ(result.command, c.command) << c.what;
+        EXPECT_EQ(result.toggle_fullscreen, c.fullscreen) << c.what;
+        EXPECT_EQ(result.screenshot, c.screenshot) << c.what;
+    }
+}

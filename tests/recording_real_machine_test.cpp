@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "app/korvanex_recording.h"
 #include "app/real_game.h"
 #include "app/recorded_game.h"
+#include "app/replay_watch.h"
 #include "display/frame_buffer.h"
 #include "display/screens.h"
 #include "display/sprites.h"
@@ -30,6 +32,7 @@
 #include "play/wave_setup.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
+#include "recording/replay_viewer.h"
 #include "recording/replayer.h"
 #include "shell/outer_loop.h"
 #include "shell/start_up.h"
@@ -166,12 +169,12 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     const Recording& recording = recorder.recording();
     platform::ReplayDirectory directory(recording.state_files);
     platform::ReplayControls controls;
-    controls.speed = 4;  // and so the fast replay is tested too
+    controls.speed_step = 2;  // four times as fast: and so the fast replay is tested too
     Replayer replayer(recording, game_state_digests(), &controls);
     RealGameOptions options = window_options();
     options.current_directory = directory.path();
     options.tap = &replayer;
-    options.viewer_key = [](SDL_Scancode) { return true; };
+    options.viewer = [](platform::ViewerCommand) { return true; };
     Watchdog watchdog(std::chrono::seconds(40));
     EXPECT_EQ(run_real_game(options), 0);
     ASSERT_FALSE(watchdog.fired()) << "the replay in the window did not end by itself";
@@ -221,6 +224,65 @@ TEST_F(RecordingsAcrossMachines, TheViewersKeysNeverReachTheGameAndEscapeEndsThe
     EXPECT_EQ(errors.str(), "");
     EXPECT_FALSE(std::filesystem::exists(player_directory.path() / "speed.spa"))
         << "the replay wrote into the player's directory";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordingsAcrossMachines, AWatchedReplayAtItsEndWaitsForEscAndCanBeSoughtBack) {
+    // Three seconds of a simulated run (the speed screen), watched from two seconds in.
+    platform::Recorder recorder(
+        recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
+                        player_directory.path(), data_directory),
+        game_state_digests());
+    platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
+    setup.until = 3'000'000'000;
+    {
+        platform::VirtualMachine machine(std::move(setup));
+        machine.attach_tap(&recorder);
+        game = GameState{};
+        machine.run(game_main);
+    }
+    const Recording& recording = recorder.recording();
+    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayControls controls;
+    ReplayWatch watch(recording, game_main, directory, controls);
+    watch.start_at({2.0, std::nullopt});
+    platform::ReplayViewer viewer(controls);
+    RealGameOptions options = window_options();
+    options.current_directory = directory.path();
+    options.program = [&watch] { watch.run(); };
+    options.viewer = [&viewer](platform::ViewerCommand command) { return viewer.command(command); };
+    std::atomic<bool> escaped{false};
+    bool ended = false, from_the_start = false, ended_again = false;
+    std::thread viewer_thread;
+    options.started = [&](std::uint32_t window) {
+        viewer_thread = std::thread([&, window] {
+            const auto press = [window](SDL_Scancode key) {
+                push_key(key, true, window);
+                push_key(key, false, window);
+            };
+            ended = poll_until([&] { return controls.ended.load(); });
+            press(SDL_SCANCODE_HOME);
+            from_the_start = poll_until([&] {
+                return !controls.ended.load() && !controls.seeking.load() &&
+                       controls.position.load() < 1'000'000'000;
+            });
+            press(SDL_SCANCODE_END);
+            ended_again = poll_until([&] { return controls.ended.load(); });
+            escaped = true;
+            press(SDL_SCANCODE_ESCAPE);
+        });
+    };
+    Watchdog watchdog(std::chrono::seconds(100));
+    EXPECT_EQ(run_real_game(options), 0);
+    EXPECT_TRUE(escaped.load()) << "the replay did not wait at its end for ESC";
+    if (viewer_thread.joinable()) viewer_thread.join();
+    EXPECT_TRUE(ended) << "the replay never reached its end";
+    EXPECT_TRUE(from_the_start) << "HOME at the end did not go back to the start";
+    EXPECT_TRUE(ended_again) << "END did not go to the end";
+    EXPECT_EQ(watch.outcome(), Replayer::Outcome::exact) << watch.message();
 }
 
 }  // namespace

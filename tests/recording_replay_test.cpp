@@ -13,6 +13,7 @@
 #include "recording/frame_writer.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
+#include "recording/replay_viewer.h"
 #include "recording/replayer.h"
 #include "shell/outer_loop.h"
 #include "shell/start_up.h"
@@ -317,7 +318,7 @@ TEST_F(Recordings, WhatIsKeptReachesWithinASecondOfEveryMomentOnEveryScreen) {
     }
 }
 
-TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
+TEST_F(Recordings, APausedReplayStandsStillAndEachPaceTakesItsShareOfTheTime) {
     const Recording recording = platform::load_recording(record(play_keys, 26));
     platform::ReplayDirectory directory(recording.state_files);
     const auto replay_with = [&](platform::ReplayControls& controls, std::int64_t until) {
@@ -338,12 +339,16 @@ TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
     EXPECT_EQ(still_replayer->frames(), 0u);
     EXPECT_EQ(still_replayer->outcome(), Replayer::Outcome::cut_short);
 
-    platform::ReplayControls fast;
-    fast.speed = 4;
-    const auto [machine, replayer] = replay_with(fast, 60'000'000'000);
-    EXPECT_EQ(replayer->outcome(), Replayer::Outcome::exact) << replayer->message();
-    EXPECT_NEAR(static_cast<double>(machine->now()) / static_cast<double>(recording.end_time), 0.25,
-                0.02);
+    for (const auto& [step, share] : {std::pair{2, 0.25}, {4, 0.0625}, {-2, 4.0}}) {
+        platform::ReplayControls paced;
+        paced.speed_step = step;
+        const auto [machine, replayer] = replay_with(paced, 200'000'000'000);
+        EXPECT_EQ(replayer->outcome(), Replayer::Outcome::exact)
+            << step << ": " << replayer->message();
+        EXPECT_NEAR(static_cast<double>(machine->now()) / static_cast<double>(recording.end_time),
+                    share, share / 20)
+            << platform::replay_speed_text(step);
+    }
 }
 
 TEST_F(Recordings, FramesAreWrittenFiftyASecondAtOneSize) {

@@ -217,6 +217,44 @@ TEST_F(WebMachine, TheScreensChangesAskThePageOnceUntilItTakesTheScreenAndTextRe
     EXPECT_EQ(page.presents_asked, 2);
 }
 
+// A seek of a watched replay: the page keeps its thread now and then, but the delays take no time,
+// and nothing is shown or sounded until the machine is seen, and heard, again.
+TEST_F(WebMachine, UnseenItPassesOverDelaysShowingAndSoundingNothing) {
+    page.look_ms = 0.01;  // the work of a frame takes the page's time too
+    page.at(0, [this] {
+        page.sound_running = true;
+        machine().start_sound();
+    });
+    double passed_ms = 0;
+    std::size_t changes_before = 0;
+    int presents_before = 0;
+    run([&] {
+        platform::delay_units(100);  // the page starts the sound
+        platform::sound(440);
+        machine().set_presence(platform::Presence::unseen);
+        changes_before = page.speaker_changes.size();
+        presents_before = page.presents_asked;
+        const double from = page.now_ms;
+        for (int frame = 0; frame < 1500; ++frame) {  // a minute of frames
+            platform::sound(frame % 2 ? 660 : 0);
+            machine().screen.access().plot(frame % 320, 0, 15, platform::WriteMode::exclusive_or);
+            platform::delay_units(400);
+        }
+        passed_ms = page.now_ms - from;
+        EXPECT_EQ(page.speaker_changes.size(), changes_before) << "sounded while unseen";
+        EXPECT_EQ(page.presents_asked, presents_before) << "asked to show while unseen";
+        machine().set_presence(platform::Presence::seen);
+        EXPECT_EQ(page.presents_asked, presents_before + 1) << "seen again, the screen is shown";
+        machine().set_presence(platform::Presence::seen_and_heard);
+    });
+    EXPECT_LT(passed_ms, 200) << "a minute of delays passed over took the page's time";
+    EXPECT_LT(page.longest_hold_ms, 10) << "the page did not get its thread while delays passed";
+    ASSERT_EQ(page.speaker_changes.size(), changes_before + 1);
+    EXPECT_EQ(page.speaker_changes[changes_before - 1].frequency, 0) << "silent once unseen";
+    EXPECT_NEAR(page.speaker_changes.back().frequency, 1193182.0 / (1193046 / 660), 0.01)
+        << "heard again, the tone of the moment sounds";
+}
+
 TEST_F(WebMachine, AltEnterAsksForFullscreenAndNeverReachesTheGame) {
     page.recording = true;
     EXPECT_TRUE(machine().key(platform::usage::enter, true, false, true));

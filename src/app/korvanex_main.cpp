@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (command.help) {
-        std::cout << usage_text() << "\nRecordings: korvanex " << recording_usage << "\n";
+        std::cout << usage_text() << "\nRecordings: korvanex " << recording_usage << "\n"
+                  << recording_help;
         return 0;
     }
     if (command.version) {

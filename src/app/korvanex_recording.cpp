@@ -2,18 +2,21 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "app/recorded_game.h"
+#include "app/replay_watch.h"
 #include "app/user_folder.h"
 #include "platform/atomic_file.h"
+#include "platform/host/viewer_commands.h"
+#include "platform/sdl/window_margin.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
-#include "recording/replayer.h"
+#include "recording/replay_index.h"
+#include "recording/replay_viewer.h"
 
 namespace {
-
-constexpr int fast_speed = 4;
 
 int record(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
     platform::Recorder recorder(
@@ -30,34 +33,84 @@ int record(RealGameOptions options, const std::filesystem::path& file, std::ostr
     return run_real_game(options);
 }
 
-int replay(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
-    std::optional<platform::Replayer> replayer;
+std::string wave_text(std::int32_t code) {
+    if (const int number = platform::game_wave_number(code))
+        return "wave " + std::to_string(number);
+    if (const int number = platform::practice_wave_number(code))
+        return "practice " + std::to_string(number);
+    return "wave code " + std::to_string(code);
+}
+
+// The margin of a watched replay: where it is of how long, the wave, the pace and what it does;
+// the keys held then; a bar along the replay with each wave's start and each game over.
+platform::MarginContent watch_margin(const platform::ReplayViewer& viewer,
+                                     const platform::ReplayControls& controls) {
+    const platform::ReplayViewer::Status status = viewer.status();
+    platform::MarginContent margin;
+    if (!status.indexed) {
+        margin.left = "reading the recording";
+        return margin;
+    }
+    // Built by appending: GCC 12's optimiser warns falsely of an overlap in "  " + string.
+    std::string& left = margin.left;
+    left.append(platform::replay_time_text(status.position))
+        .append(" / ")
+        .append(platform::replay_time_text(status.length));
+    if (status.wave) left.append("  ").append(wave_text(status.wave->code));
+    left.append("  ").append(platform::replay_speed_text(status.speed_step));
+    if (status.ended)
+        left.append(controls.out_of_step.load() ? "  out of step" : "  the end");
+    else if (status.seeking)
+        left.append("  seeking");
+    else if (status.paused)
+        left.append("  paused");
+    for (std::size_t code = 0; code < status.keys.size(); ++code)
+        if (status.keys[code])
+            margin.right.append(margin.right.empty() ? "" : " ")
+                .append(platform::key_name(static_cast<int>(code)));
+    const auto along = [&](std::int64_t time) {
+        return status.length > 0 ? static_cast<double>(time) / static_cast<double>(status.length)
+                                 : 0.0;
+    };
+    margin.progress = along(status.position);
+    for (const platform::ReplayIndex::Wave& wave : viewer.index()->waves)
+        margin.marks.push_back(along(wave.began));
+    for (const std::int64_t over : viewer.index()->game_overs())
+        margin.warnings.push_back(along(over));
+    return margin;
+}
+
+int replay(RealGameOptions options, const std::filesystem::path& file,
+           const std::optional<platform::ReplayPosition>& start, std::ostream& errors) {
+    platform::Recording recording;
+    std::function<void()> program;
     std::unique_ptr<platform::ReplayDirectory> directory;
-    platform::ReplayControls controls;
     try {
-        platform::Recording recording = platform::load_recording(file);
-        options.program = recorded_program(recording);
+        recording = platform::load_recording(file);
+        program = recorded_program(recording);
         directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
         const std::string warning = data_files_warning(recording, options.data_directory);
         if (!warning.empty()) errors << "korvanex: " << warning << "\n";
-        replayer.emplace(std::move(recording), game_state_digests(), &controls);
     } catch (const platform::RecordingError& error) {
         errors << "korvanex: " << error.what() << "\n";
         return 2;
     }
+    platform::ReplayControls controls;
+    ReplayWatch watch(recording, std::move(program), *directory, controls);
+    if (start)
+        watch.start_at(*start, [&errors, &file](const std::string& why) {
+            errors << "korvanex: " << file.string() << ": " << why << "\n";
+        });
+    platform::ReplayViewer viewer(controls);
     options.current_directory = directory->path();
-    options.tap = &*replayer;
-    options.viewer_key = [&controls](SDL_Scancode key) {
-        if (key == SDL_SCANCODE_ESCAPE) return false;
-        if (key == SDL_SCANCODE_SPACE) controls.paused.store(!controls.paused.load());
-        if (key == SDL_SCANCODE_RIGHT)
-            controls.speed.store(controls.speed.load() == 1 ? fast_speed : 1);
-        return true;
-    };
+    options.tap = nullptr;
+    options.program = [&watch] { watch.run(); };
+    options.viewer = [&viewer](platform::ViewerCommand command) { return viewer.command(command); };
+    options.margin = [&viewer, &controls] { return watch_margin(viewer, controls); };
     run_real_game(options);
-    if (replayer->outcome() == platform::Replayer::Outcome::out_of_step) {
-        errors << "korvanex: " << file.string() << ": " << replayer->message()
-               << recording_version_note(replayer->recording()) << "\n";
+    if (watch.outcome() == platform::Replayer::Outcome::out_of_step) {
+        errors << "korvanex: " << file.string() << ": " << watch.message()
+               << recording_version_note(recording) << "\n";
         return 3;
     }
     return 0;
@@ -70,6 +123,15 @@ RecordingChoice take_recording_options(std::vector<std::string>& arguments) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
+        if (option == "--seek") {
+            if (i + 1 >= arguments.size())
+                throw RecordingUsageError("--seek needs a time (5:30) or a wave (wave:30)");
+            if (choice.seek) throw RecordingUsageError("--seek is given twice");
+            std::string error;
+            choice.seek = platform::parse_replay_position(arguments[++i], error);
+            if (!choice.seek) throw RecordingUsageError("--seek " + error);
+            continue;
+        }
         if (option != "--record" && option != "--replay") {
             rest.push_back(option);
             continue;
@@ -81,6 +143,7 @@ RecordingChoice take_recording_options(std::vector<std::string>& arguments) {
     }
     if (choice.record && choice.replay)
         throw RecordingUsageError("--record and --replay do not go together");
+    if (choice.seek && !choice.replay) throw RecordingUsageError("--seek is of a --replay");
     arguments = std::move(rest);
     return choice;
 }
@@ -92,7 +155,7 @@ std::filesystem::path last_run_file() {
 
 int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choice,
                            std::ostream& errors) {
-    if (choice.replay) return replay(std::move(options), *choice.replay, errors);
+    if (choice.replay) return replay(std::move(options), *choice.replay, choice.seek, errors);
     if (choice.record) return record(std::move(options), *choice.record, errors);
     const std::filesystem::path last = last_run_file();
     std::error_code error;

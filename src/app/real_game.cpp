@@ -27,6 +27,7 @@
 #include "platform/sdl/real_machine.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound_device.h"
+#include "platform/sdl/viewer_input.h"
 #include "platform/sdl/window_wait.h"
 #include "shell/outer_loop.h"
 #include "state/game_state.h"
@@ -37,6 +38,8 @@ namespace {
 // the window is hidden, when it only lets the sound device rest after a silence, longer.
 constexpr int longest_wait_ms = 250;
 constexpr int longest_hidden_wait_ms = 1000;
+// The margin's time and keys are brought up to date this often.
+constexpr int margin_look_ms = 50;
 
 struct SdlSession {
     bool ok;
@@ -83,15 +86,19 @@ void send(platform::RealMachine& machine, const std::vector<std::uint8_t>& bytes
 
 // The hardware's side of one event; false when the player asked to quit.
 bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Display& display,
-            platform::KeyboardInput& keys, Gamepads& gamepads, platform::AutoPause& auto_pause,
-            bool& redraw, const RealGameOptions& options) {
-    const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
-    if (key && options.viewer_key) {
-        return event.type != SDL_KEYDOWN || event.key.repeat != 0 ||
-               options.viewer_key(event.key.keysym.scancode);
+            platform::KeyboardInput& keys, platform::ViewerInput& viewer, Gamepads& gamepads,
+            platform::AutoPause& auto_pause, bool& redraw, const RealGameOptions& options) {
+    // A replay takes no keys but the recorded ones: the keys and the pads' presses are the
+    // viewer's.
+    const bool replaying = static_cast<bool>(options.viewer);
+    if (replaying &&
+        (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ||
+         event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP)) {
+        const platform::ViewerInput::Result result = viewer.event(event);
+        if (result.toggle_fullscreen) display.toggle_fullscreen();
+        if (result.screenshot) take_screenshot(machine, options);
+        return options.viewer(result.command);
     }
-    // A replay takes no keys but the recorded ones: a pad's presses stay with the viewer too.
-    const bool replaying = static_cast<bool>(options.viewer_key);
     const auto to_game = [&](const std::vector<std::uint8_t>& bytes) {
         if (!replaying) send(machine, bytes);
     };
@@ -141,7 +148,7 @@ bool handle(const SDL_Event& event, platform::RealMachine& machine, platform::Di
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (!options.viewer_key) send(machine, keys.release_all());
+                    if (!replaying) send(machine, keys.release_all());
                     auto_pause.focus_lost(machine.now());
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -221,10 +228,14 @@ int run_real_game(const RealGameOptions& options) {
     // the window is hidden, which shows the latest picture once it shows again.
     std::atomic<bool> change_announced{false};
     std::atomic<bool> window_shown{true};
-    machine.screen.on_change([&change_announced, &window_shown, &wait] {
-        if (!window_shown.load() || change_announced.exchange(true)) return;
+    machine.screen.on_change([&change_announced, &window_shown, &wait, &machine] {
+        if (!window_shown.load() || machine.presence() == platform::Presence::unseen ||
+            change_announced.exchange(true))
+            return;
         wait.ring();
     });
+    // A replay passed over unseen to where its viewer sought shows the screen from there.
+    machine.on_presence_change([&wait] { wait.ring(); });
 
     std::atomic<bool> finished{false};
     int status = 0;
@@ -239,18 +250,21 @@ int run_real_game(const RealGameOptions& options) {
     if (options.started) options.started(display->window_id());
 
     platform::KeyboardInput keys;
+    platform::ViewerInput viewer;
     // A replay's keys are the recorded ones only.
-    platform::AutoPause auto_pause(options.auto_pause && !options.viewer_key);
+    platform::AutoPause auto_pause(options.auto_pause && !options.viewer);
     std::uint64_t shown = ~std::uint64_t{0};
     bool redraw = true;
     bool quit = false;
     while (!finished.load() && !quit) {
         int longest = display->visible() ? longest_wait_ms : longest_hidden_wait_ms;
+        if (options.margin) longest = std::min(longest, margin_look_ms);
         if (const auto due = auto_pause.next_due())
             longest = static_cast<int>(
                 std::clamp<std::int64_t>((*due - machine.now() + 999'999) / 1'000'000, 0, longest));
         wait.wait(longest, SDL_NumJoysticks() > 0, [&](const SDL_Event& event) {
-            quit = !handle(event, machine, *display, keys, gamepads, auto_pause, redraw, options) ||
+            quit = !handle(event, machine, *display, keys, viewer, gamepads, auto_pause, redraw,
+                           options) ||
                    quit;
         });
         if (auto_pause.next_due())
@@ -261,7 +275,9 @@ int run_real_game(const RealGameOptions& options) {
         sound.set_watched(display->visible());
         sound.look_after();
         const std::uint64_t version = machine.screen.version();
-        if (version != shown && display->visible()) {
+        if (options.margin && display->visible()) display->show_margin(options.margin());
+        const bool unseen = machine.presence() == platform::Presence::unseen;
+        if (version != shown && display->visible() && !unseen) {
             display->show(machine.screen.picture());
             wait.window_used();
             shown = version;

@@ -1,16 +1,16 @@
 #pragma once
 // korvanex: the game in a window, with its keyboard, a gamepad and its PC speaker.
 
-#include <SDL_scancode.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/host/viewer_commands.h"
 #include "platform/run_tap.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/window_margin.h"
 
 struct RealGameOptions {
     std::filesystem::path data_directory;
@@ -26,9 +26,12 @@ struct RealGameOptions {
     std::filesystem::path current_directory = ".";
     // Told of the run's every poll point, key and clock reading: a recording or a replay.
     platform::RunTap* tap = nullptr;
-    // When set, the keyboard is a viewer's: every key pressed comes here and none reaches the
-    // game; false ends the run.
-    std::function<bool(SDL_Scancode)> viewer_key;
+    // When set, a replay is watched: the keyboard and the pads are the viewer's, each press
+    // comes here as its command and none reaches the game (F11, Alt+Enter and F12 do what they
+    // do in play); false ends the run.
+    std::function<bool(platform::ViewerCommand)> viewer;
+    // When set, what the strip below the picture shows; looked at a few times a second.
+    std::function<platform::MarginContent()> margin;
     // What runs on the game's thread: the game itself, unless a test says otherwise.
     std::function<void()> program;
     // Called on the hardware's thread once the window is open, with its id.

@@ -73,6 +73,7 @@ void ReplaySummary::wave_ended(Outcome outcome) {
     in_wave_ = false;
     in_speed_screen_ = false;
     waves_.back().outcome = outcome;
+    on_wave_ended(waves_.back());
 }
 
 void ReplaySummary::watch(const platform::Machine& machine) {
@@ -85,6 +86,7 @@ void ReplaySummary::watch(const platform::Machine& machine) {
     if (began) {
         in_wave_ = true;
         waves_.push_back({game.alienwave, Outcome::left, machine.now()});
+        on_wave_began(waves_.back());
         if (!start_) start_ = current_settings();
         if (loading_) loads_.push_back(game.alienwave);
         loading_ = false;

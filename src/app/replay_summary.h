@@ -42,6 +42,11 @@ class ReplaySummary : public platform::TapInFront {
                               std::int64_t nanoseconds) override;
     void ended(platform::Machine& machine, std::optional<int> status) override;
 
+  protected:
+    // For one who watches the waves as they come (the replay's index).
+    virtual void on_wave_began(const Wave& /*wave*/) {}
+    virtual void on_wave_ended(const Wave& /*wave*/) {}
+
   private:
     void watch(const platform::Machine& machine);
     void wave_ended(Outcome outcome);

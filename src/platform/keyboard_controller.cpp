@@ -27,4 +27,14 @@ bool KeyboardController::take_system_key(std::uint8_t& make_code) {
     return true;
 }
 
+void KeyboardController::reset() {
+    {
+        std::lock_guard guard(pending_lock_);
+        pending_.clear();
+    }
+    data_port_ = 0;
+    interrupts_acknowledged_ = 0;
+    system_keys_.clear();
+}
+
 }  // namespace platform

@@ -31,6 +31,9 @@ class KeyboardController {
     void buffer_system_key(std::uint8_t make_code) { system_keys_.push_back(make_code); }
     bool take_system_key(std::uint8_t& make_code);
 
+    // As when the PC is switched on: nothing waiting, nothing latched, the key buffer empty.
+    void reset();
+
   private:
     mutable std::mutex pending_lock_;
     std::deque<std::uint8_t> pending_;

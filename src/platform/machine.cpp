@@ -49,6 +49,29 @@ Machine::Machine(MachineSetup machine_setup) : setup(std::move(machine_setup)) {
     interrupt_vectors[keyboard_vector] = system_keyboard_handler;
 }
 
+void Machine::power_on() {
+    keyboard.reset();
+    screen.reset();
+    speaker = Speaker{};
+    random = Random{};
+    interrupt_vectors = {};
+    interrupt_vectors[keyboard_vector] = system_keyboard_handler;
+    allocations_.clear();
+    allocated_ = 0;
+    note_activity();
+    idle_polls_ = 0;
+    points_ = 0;
+    next_byte_point_ = 0;
+    held_.reset();
+    key_reads_ = Digest{};
+    calendar_read_ = false;
+}
+
+void Machine::set_presence(Presence presence) {
+    const Presence before = presence_.exchange(presence, std::memory_order_relaxed);
+    if (before != presence) on_presence(before);
+}
+
 Machine::~Machine() {
     if (running == this) running = nullptr;
 }

@@ -5,6 +5,7 @@
 // clock. The game's code never knows which one it runs on.
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,16 @@ struct ProgramExit {
 // Thrown at a poll point when the machine stops the program from outside (the simulator's end
 // time, or the player closing the window).
 struct ProgramStopped {};
+
+// How a machine that shows the run (the window, the page) presents it. A viewer of a replay
+// changes it: a pause, or a pace other than the recorded one, is seen and not heard; a seek
+// passes over the run to its target unseen, as fast as the program goes, its delays taking no
+// time. A game played, and the virtual machine, never leave `seen_and_heard`.
+enum class Presence : std::uint8_t { seen_and_heard, seen, unseen };
+
+// What a read of the key table costs the virtual machine's clock. A replay on any machine keeps
+// the game time the simulator's replay would read by it (recording/replay_timeline.h).
+inline constexpr std::int64_t virtual_poll_cost = 1'000;
 
 struct MachineSetup {
     std::filesystem::path current_directory = ".";
@@ -68,6 +79,14 @@ class Machine {
     std::int64_t read_calendar();
     // Attach before `run`; nothing detaches it but another call.
     void attach_tap(RunTap* tap) { tap_ = tap; }
+
+    // Puts the devices, the memory and the keyboard's timing back as they were when the machine
+    // was switched on, for the program to run again from its start (a viewer's seek back).
+    void power_on();
+
+    // Set on the program's thread; read from any.
+    void set_presence(Presence presence);
+    Presence presence() const { return presence_.load(std::memory_order_relaxed); }
 
     // What the program did. Each counts as activity for the idle watch, then tells the machine.
     void report_mode(ScreenMode mode);
@@ -116,6 +135,8 @@ class Machine {
     virtual void on_exit(int /*status*/) {}
     // A keyboard byte was handed to the program (its interrupt routine runs next).
     virtual void on_key_delivered(std::uint8_t /*byte*/) {}
+    // The presence has changed from `before` to `presence()`.
+    virtual void on_presence(Presence /*before*/) {}
 
     // Something happened that a spinning program could not repeat unchanged: a delay, a key,
     // a change of screen, tone, console or file.
@@ -155,6 +176,7 @@ class Machine {
     Digest key_reads_;                   // the entries read since the last poll signature
     std::uint64_t activity_signed_ = 0;
     bool calendar_read_ = false;
+    std::atomic<Presence> presence_{Presence::seen_and_heard};
 };
 
 // The machine the program is running on.

@@ -46,10 +46,19 @@ const char* mode_name(ScreenMode mode) {
     return "text";
 }
 
-Screen::Screen() {
-    memory_.palette = play_palette();
-    memory_.text.fill(' ');
+namespace {
+
+// The screen memory when the PC is switched on: text mode, blank.
+Picture switched_on() {
+    Picture picture;
+    picture.palette = play_palette();
+    picture.text.fill(' ');
+    return picture;
 }
+
+}  // namespace
+
+Screen::Screen() : memory_(switched_on()) {}
 
 Screen::Access::~Access() {
     if (changed_) screen_.changed();
@@ -164,6 +173,17 @@ void Screen::set_mode(ScreenMode mode) {
         memory_.pixels.fill(0);
         memory_.text.fill(' ');
         memory_.palette = mode == ScreenMode::menu ? menu_palette() : play_palette();
+        cursor_column_ = 0;
+        cursor_row_ = 0;
+        note_wholesale_change();
+    }
+    changed();
+}
+
+void Screen::reset() {
+    {
+        std::lock_guard guard(lock_);
+        memory_ = switched_on();
         cursor_column_ = 0;
         cursor_row_ = 0;
         note_wholesale_change();

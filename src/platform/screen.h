@@ -74,6 +74,8 @@ class Screen {
     Access access() { return Access(*this); }
     // Changes the mode: clears the screen, loads the mode's palette, homes the cursor.
     void set_mode(ScreenMode mode);
+    // As when the PC is switched on: text mode, blank, the cursor home.
+    void reset();
     ScreenMode mode() const;
     Picture picture() const;
     // Counts every change of what the screen shows.

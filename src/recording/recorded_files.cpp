@@ -158,6 +158,14 @@ ReplayDirectory::ReplayDirectory(const std::vector<RecordedFile>& files) {
     }
 }
 
+void ReplayDirectory::restore(const std::vector<RecordedFile>& files) const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, error))
+        std::filesystem::remove_all(entry.path(), error);
+    for (const RecordedFile& file : files)
+        if (file.bytes) write_into(file);
+}
+
 void ReplayDirectory::write_into(const RecordedFile& file) const {
     if (!plain_name(file.name))
         throw RecordingError("the recording keeps a file named '" + file.name +

@@ -44,6 +44,8 @@ class ReplayDirectory {
     ReplayDirectory& operator=(const ReplayDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // Back as it was made, with these files alone, for the program to run again from its start.
+    void restore(const std::vector<RecordedFile>& files) const;
 
   private:
     void write_into(const RecordedFile& file) const;

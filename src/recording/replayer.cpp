@@ -12,8 +12,6 @@ namespace {
 
 // A pause, and a long wait, look at the viewer's controls this often.
 constexpr std::int64_t control_interval = 20'000'000;
-constexpr std::uint16_t speaker_gate_port = 0x61;
-constexpr std::uint8_t speaker_on_bits = 3;
 
 std::string position(std::uint64_t frame, std::uint64_t point) {
     return "frame " + std::to_string(frame) + ", poll point " + std::to_string(point);
@@ -24,8 +22,10 @@ std::string position(std::uint64_t frame, std::uint64_t point) {
 Replayer::Replayer(Recording recording, StateDigest state, ReplayControls* controls)
     : recording_(std::move(recording)), state_(std::move(state)), controls_(controls) {}
 
-int Replayer::speed() const {
-    return controls_ ? std::max(1, controls_->speed.load()) : 1;
+int Replayer::step() const {
+    return controls_
+               ? std::clamp(controls_->speed_step.load(), slowest_replay_step, fastest_replay_step)
+               : 0;
 }
 
 void Replayer::out_of_step(const std::string& what) {
@@ -63,27 +63,40 @@ void Replayer::compare_checkpoint(Machine& machine) {
 
 void Replayer::follow_the_clock(Machine& machine) {
     const std::int64_t now = machine.now();
-    recorded_time_ += (now - machine_time_seen_) * speed();
+    if (!clock_started_) {
+        clock_started_ = true;
+        machine_time_seen_ = now;
+    }
+    recorded_time_ += at_replay_pace(now - machine_time_seen_, step());
     machine_time_seen_ = now;
+    if (controls_ && machine.presence() != Presence::unseen)
+        controls_->position.store(recorded_time_);
 }
 
+void Replayer::continue_from(Machine& machine, std::int64_t recorded_time) {
+    clock_started_ = true;
+    recorded_time_ = recorded_time;
+    machine_time_seen_ = machine.now();
+    if (controls_) controls_->position.store(recorded_time_);
+}
+
+// The pause is the machine's presence too: whoever watches makes it seen and not heard.
 void Replayer::wait_while_paused(Machine& machine) {
-    if (!controls_ || !controls_->paused.load()) return;
-    const std::uint8_t gate = machine.speaker.read_port(speaker_gate_port);
-    machine.speaker.write_port(speaker_gate_port, gate & ~speaker_on_bits);
-    machine.report_tone(0);
-    while (controls_->paused.load()) {
+    if (!controls_ || machine.presence() == Presence::unseen) return;
+    while (controls_->paused.load() && !seek_asked()) {
         machine.delay(control_interval);
         machine_time_seen_ = machine.now();
     }
-    machine.speaker.write_port(speaker_gate_port, gate);
-    machine.report_tone(0);
 }
 
 void Replayer::wait_until(Machine& machine, std::int64_t recorded_time) {
-    while (recorded_time_ < recorded_time) {
+    if (machine.presence() == Presence::unseen) {
+        recorded_time_ = std::max(recorded_time_, recorded_time);
+        return;
+    }
+    while (recorded_time_ < recorded_time && !seek_asked()) {
         wait_while_paused(machine);
-        const std::int64_t left = (recorded_time - recorded_time_ + speed() - 1) / speed();
+        const std::int64_t left = in_real_time(recorded_time - recorded_time_, step());
         machine.delay(std::min(left, control_interval));
         follow_the_clock(machine);
     }
@@ -108,7 +121,7 @@ std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64
     }
     point_began_ = machine.now();
     if (kind != PointKind::delay) return nanoseconds;
-    return nanoseconds / speed();
+    return in_real_time(nanoseconds, step());
 }
 
 void Replayer::after_point(Machine& machine, PointKind kind) {

@@ -4,7 +4,6 @@
 // compared as the replay reaches its poll point. The first difference stops the replay and
 // says where and what.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -12,14 +11,9 @@
 #include "platform/screen.h"
 #include "recording/recorder.h"
 #include "recording/recording.h"
+#include "recording/replay_controls.h"
 
 namespace platform {
-
-// What a viewer may change while a replay plays; safe to set from any thread.
-struct ReplayControls {
-    std::atomic<bool> paused{false};
-    std::atomic<int> speed{1};  // how many times as fast as recorded
-};
 
 class Replayer : public RunTap {
   public:
@@ -29,7 +23,14 @@ class Replayer : public RunTap {
         cut_short,    // stopped from outside first, every checkpoint so far equal
     };
 
+    // With `controls`, a viewer watches: the replay pauses and keeps their pace, tells them
+    // where it is, and cuts a wait short when they ask for a seek. While the machine passes over
+    // the run unseen (a seek) nothing waits.
     Replayer(Recording recording, StateDigest state, ReplayControls* controls = nullptr);
+
+    // After a seek has passed over the run unseen: the replay has reached `recorded_time` of the
+    // recording now, and goes on in real time from there.
+    void continue_from(Machine& machine, std::int64_t recorded_time);
 
     Outcome outcome() const { return outcome_; }
     const std::string& message() const { return message_; }
@@ -62,7 +63,9 @@ class Replayer : public RunTap {
     void wait_while_paused(Machine& machine);
     // A waiting screen lasts as long as it did when recorded.
     void wait_until(Machine& machine, std::int64_t recorded_time);
-    int speed() const;
+    // The viewer's pace, 2^step times as fast as recorded.
+    int step() const;
+    bool seek_asked() const { return controls_ && controls_->seek_to.load() >= 0; }
 
     const Recording recording_;
     StateDigest state_;
@@ -79,6 +82,7 @@ class Replayer : public RunTap {
     std::uint64_t clock_used_ = 0;
     std::int64_t recorded_time_ = 0;
     std::int64_t machine_time_seen_ = 0;
+    bool clock_started_ = false;  // the recording's time runs from the replay's first point
     std::int64_t point_began_ = 0;
     std::int64_t poll_length_ = 0;  // what the machine's last poll took of its time
     bool finished_ = false;

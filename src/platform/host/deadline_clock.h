@@ -26,6 +26,8 @@ class DeadlineClock {
         return deadline_;
     }
     std::int64_t time() const { return deadline_; }
+    // The deadlines start again from `now` (after a stretch of the run that took no time).
+    void start_again(std::int64_t now) { deadline_ = now; }
     // How many times the game fell behind and the deadlines started again.
     std::int64_t restarts() const { return restarts_; }
 

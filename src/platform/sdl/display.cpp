@@ -116,13 +116,90 @@ Display::Display(const DisplaySettings& settings)
     redraw();
 }
 
+Rectangle Display::margin_in(int output_width, int output_height) const {
+    if (!margin_) return {};
+    const int height = std::min(margin_height(output_height), output_height);
+    return {0, output_height - height, output_width, height};
+}
+
 Rectangle Display::place(int output_width, int output_height) const {
+    // The picture goes above the margin.
+    output_height -= margin_in(output_width, output_height).height;
     if (integer_ && has_picture_)
         return integer_rectangle(output_width, output_height, picture_width_, picture_height_);
     return output_rectangle(output_width, output_height);
 }
 
+void Display::output_size(int& width, int& height) {
+    width = height = 0;
+    if (renderer_) {
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+        width = surface->w;
+        height = surface->h;
+    }
+}
+
+Rectangle Display::picture_place() {
+    int width = 0, height = 0;
+    output_size(width, height);
+    return place(width, height);
+}
+
+Rectangle Display::margin_place() {
+    int width = 0, height = 0;
+    output_size(width, height);
+    return margin_in(width, height);
+}
+
+const std::vector<std::uint32_t>& Display::margin_pixels(const Rectangle& place) {
+    if (*margin_ != margin_drawn_ || place.width != margin_width_ ||
+        place.height != margin_height_ || margin_pixels_.empty()) {
+        margin_pixels_ = margin_picture(*margin_, place.width, place.height);
+        margin_drawn_ = *margin_;
+        margin_width_ = place.width;
+        margin_height_ = place.height;
+        margin_uploaded_ = false;
+    }
+    return margin_pixels_;
+}
+
+void Display::show_margin(const MarginContent& content) {
+    const bool first = !margin_;
+    if (!first && content == *margin_) return;
+    const std::vector<std::uint32_t> before = first ? std::vector<std::uint32_t>{} : margin_pixels_;
+    margin_ = content;
+    if (!visible_) return;
+    // Content that looks the same (the bar a fraction of a pixel on) is not drawn again.
+    const Rectangle strip = margin_place();
+    if (!first && margin_pixels(strip) == before) return;
+    if (first || renderer_) {
+        // The picture moves up to make room (the card draws everything each time anyway).
+        whole_next_ = true;
+        redraw();
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    draw_margin_with_processor(surface, strip);
+    const SDL_Rect rect{strip.x, strip.y, strip.width, strip.height};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void Display::draw_margin_with_processor(SDL_Surface* surface, const Rectangle& place) {
+    if (place.width <= 0 || place.height <= 0) return;
+    const std::vector<std::uint32_t>& pixels = margin_pixels(place);
+    SDL_LockSurface(surface);
+    auto* corner = static_cast<std::uint8_t*>(surface->pixels) + place.y * surface->pitch +
+                   place.x * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                      place.width * static_cast<int>(sizeof(std::uint32_t)),
+                      surface->format->format, corner, surface->pitch);
+    SDL_UnlockSurface(surface);
+}
+
 Display::~Display() {
+    if (margin_texture_) SDL_DestroyTexture(margin_texture_);
     if (enlarged_) SDL_DestroyTexture(enlarged_);
     if (picture_) SDL_DestroyTexture(picture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -193,6 +270,20 @@ void Display::draw_with_graphics_card() {
             SDL_RenderCopy(renderer_, picture_, nullptr, &target);
         }
     }
+    if (const Rectangle strip = margin_in(output_width, output_height); strip.height > 0) {
+        const std::vector<std::uint32_t>& pixels = margin_pixels(strip);
+        // A new size draws the strip again, which uploads it again.
+        ensure_texture(margin_texture_, strip.width, strip.height, SDL_TEXTUREACCESS_STREAMING,
+                       SDL_ScaleModeNearest);
+        if (margin_texture_) {
+            if (!margin_uploaded_)
+                SDL_UpdateTexture(margin_texture_, nullptr, pixels.data(),
+                                  strip.width * static_cast<int>(sizeof(std::uint32_t)));
+            margin_uploaded_ = true;
+            const SDL_Rect target{strip.x, strip.y, strip.width, strip.height};
+            SDL_RenderCopy(renderer_, margin_texture_, nullptr, &target);
+        }
+    }
     SDL_RenderPresent(renderer_);
 }
 
@@ -238,9 +329,11 @@ void Display::draw_with_processor(const Picture* picture, bool only_changes) {
         {0, place.y + place.height, surface->w, surface->h - place.y - place.height},
         {0, place.y, place.x, place.height},
         {place.x + place.width, place.y, surface->w - place.x - place.width, place.height}};
-    if (!only_changes)
+    if (!only_changes) {
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+        draw_margin_with_processor(surface, margin_in(surface->w, surface->h));
+    }
     bool scaled = false, converted = false;
     if (has_picture_ && place.width > 0) {
         SDL_LockSurface(surface);

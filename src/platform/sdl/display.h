@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/host/picture_layout.h"
 #include "platform/screen.h"
 #include "platform/sdl/colour_picture.h"
+#include "platform/sdl/window_margin.h"
 
 namespace platform {
 
@@ -41,6 +43,12 @@ class Display {
     void show(const Picture& picture);
     // Shows the last picture again (after a resize, say).
     void redraw();
+    // From now on a strip below the picture shows this (the picture is laid out above it);
+    // drawn again when it changes.
+    void show_margin(const MarginContent& content);
+    // Where the picture and the strip are in the window's output, in its real pixels.
+    Rectangle picture_place();
+    Rectangle margin_place();
     void toggle_fullscreen();
     // The window's size has changed (by the player, the window manager or fullscreen).
     void note_size();
@@ -66,6 +74,12 @@ class Display {
     void draw(const Picture* picture);
     void draw_with_graphics_card();
     void draw_with_processor(const Picture* picture, bool only_changes);
+    // The output's size (without a margin, the picture's place in it is all).
+    void output_size(int& width, int& height);
+    Rectangle margin_in(int output_width, int output_height) const;
+    // The strip in colours at the size it has now.
+    const std::vector<std::uint32_t>& margin_pixels(const Rectangle& place);
+    void draw_margin_with_processor(SDL_Surface* surface, const Rectangle& place);
     CrispScaler::Area scale(const Picture* picture, std::uint32_t* out, int out_width,
                             int out_height, int out_pitch, bool only_changes);
     void ensure_texture(SDL_Texture*& texture, int width, int height, int access,
@@ -89,6 +103,12 @@ class Display {
     bool visible_ = true;
     bool whole_next_ = false;     // the window shows again: its old content is gone
     ColourPictureCache colours_;  // the last picture shown (by the processor: in text mode)
+    std::optional<MarginContent> margin_;
+    std::vector<std::uint32_t> margin_pixels_;  // the strip as last drawn, and its size
+    MarginContent margin_drawn_;
+    int margin_width_ = 0, margin_height_ = 0;
+    SDL_Texture* margin_texture_ = nullptr;
+    bool margin_uploaded_ = false;  // the texture holds the strip as last drawn
     const std::uint32_t* colours_pixels() const { return colours_.picture().pixels.data(); }
 };
 

@@ -100,7 +100,8 @@ void RealMachine::poll() {
 void RealMachine::delay(std::int64_t nanoseconds) {
     if (nanoseconds > 0) {
         note_activity();
-        wait_until_game_time(clock_.begin_delay(nanoseconds, pace_.game_time(now())));
+        if (presence() != Presence::unseen)
+            wait_until_game_time(clock_.begin_delay(nanoseconds, pace_.game_time(now())));
     }
     stop_if_asked();
     deliver_keyboard_interrupts_after(nanoseconds);
@@ -127,15 +128,32 @@ void RealMachine::connect_speaker(SpeakerSink sink) {
     speaker_ = std::move(sink);
 }
 
-void RealMachine::on_tone(int /*hz*/, double frequency) {
+void RealMachine::on_presence_change(std::function<void()> listener) {
+    presence_listener_ = std::move(listener);
+}
+
+void RealMachine::send_tone(double frequency) {
     const std::int64_t t = now();
     const std::int64_t stamp = clock_.stamp(pace_.game_time(t));
     if (speaker_) speaker_(stamp, frequency, t);
 }
 
+void RealMachine::on_tone(int /*hz*/, double frequency) {
+    if (presence() == Presence::seen_and_heard) send_tone(frequency);
+}
+
+void RealMachine::on_presence(Presence before) {
+    // The game clock goes on from now, after a stretch that took no time.
+    if (before == Presence::unseen) clock_.start_again(pace_.game_time(now()));
+    const bool heard = presence() == Presence::seen_and_heard;
+    if (heard != (before == Presence::seen_and_heard)) send_tone(heard ? speaker.frequency() : 0);
+    if (presence_listener_) presence_listener_();
+}
+
 void RealMachine::on_console(std::string_view text) {
     // Console text in text mode also reaches the terminal (the closing line at EXIT, say).
-    if (screen.mode() != ScreenMode::text) return;
+    // Not while a seek passes over the run: only what is shown.
+    if (screen.mode() != ScreenMode::text || presence() == Presence::unseen) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

@@ -41,10 +41,15 @@ class RealMachine : public Machine {
     void request_quit();
     // Called on the game's thread for every change of the speaker.
     void connect_speaker(SpeakerSink sink);
+    // Called on the game's thread when the presence changes, for the hardware's thread to show
+    // the screen again once the machine is seen.
+    void on_presence_change(std::function<void()> listener);
 
   protected:
     void on_tone(int hz, double frequency) override;
     void on_console(std::string_view text) override;
+    // Unseen, the delays take no time; unheard, the speaker is silent.
+    void on_presence(Presence before) override;
 
   private:
     void stop_if_asked();
@@ -54,6 +59,8 @@ class RealMachine : public Machine {
     void wait_until_game_time(std::int64_t deadline);
     // Sleeps until this time of the computer's clock, or the quit request.
     void sleep_until(std::int64_t until);
+    // To the speaker's sink, stamped with the game clock.
+    void send_tone(double frequency);
 
     const std::chrono::steady_clock::time_point start_;
     std::atomic<int> quit_{0};  // 1 once asked; the delays' sleeps wait on it
@@ -61,6 +68,7 @@ class RealMachine : public Machine {
     std::mutex wake_lock_;
     std::condition_variable wake_;
     SpeakerSink speaker_;
+    std::function<void()> presence_listener_;
     GamePace pace_;
     DeadlineClock clock_;
     WakeUpLateness lateness_;

@@ -50,7 +50,7 @@ struct VirtualSetup {
 
 class VirtualMachine : public Machine {
   public:
-    static constexpr std::int64_t poll_cost = 1'000;  // 1 microsecond a key-table read
+    static constexpr std::int64_t poll_cost = virtual_poll_cost;  // 1 microsecond a read
 
     explicit VirtualMachine(VirtualSetup virtual_setup);
 

@@ -27,7 +27,7 @@ WebMachine::WebMachine(MachineSetup machine_setup)
       start_ms_(browser::now_ms()),
       calendar_start_(browser::calendar_start_seconds()) {
     screen.on_change([this] {
-        if (show_asked_) return;
+        if (show_asked_ || presence() == Presence::unseen) return;
         show_asked_ = true;
         browser::ask_to_present();
     });
@@ -73,6 +73,13 @@ void WebMachine::wait_until(std::int64_t deadline) {
 }
 
 void WebMachine::delay(std::int64_t nanoseconds) {
+    if (nanoseconds > 0 && presence() == Presence::unseen) {
+        // Passed over: the page keeps its thread now and then all the same.
+        note_activity();
+        yield_if_due();
+        deliver_keyboard_interrupts_after(nanoseconds);
+        return;
+    }
     if (nanoseconds > 0) {
         note_activity();
         look_at_sound(false);
@@ -123,7 +130,7 @@ void WebMachine::start_sound() {
     if (sound_on_) return;
     sound_on_ = true;
     // A tone that sounds already goes on from here.
-    send_tone(speaker.frequency());
+    if (presence() == Presence::seen_and_heard) send_tone(speaker.frequency());
 }
 
 void WebMachine::look_at_sound(bool at_once) {
@@ -157,13 +164,25 @@ void WebMachine::send_tone(double frequency) {
 }
 
 void WebMachine::on_tone(int hz, double frequency) {
-    if (sound_on_) send_tone(frequency);
+    if (sound_on_ && presence() == Presence::seen_and_heard) send_tone(frequency);
     if (browser::recording()) browser::note_tone(hz);
+}
+
+void WebMachine::on_presence(Presence before) {
+    if (before == Presence::unseen) {
+        clock_.start_again(game_now());
+        show_asked_ = true;
+        browser::ask_to_present();
+    }
+    const bool heard = presence() == Presence::seen_and_heard;
+    if (sound_on_ && heard != (before == Presence::seen_and_heard))
+        send_tone(heard ? speaker.frequency() : 0);
 }
 
 void WebMachine::on_console(std::string_view text) {
     // Console text in text mode also reaches the browser's console (the closing line at EXIT).
-    if (screen.mode() != ScreenMode::text) return;
+    // Not while a seek passes over the run: only what is shown.
+    if (screen.mode() != ScreenMode::text || presence() == Presence::unseen) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

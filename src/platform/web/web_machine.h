@@ -43,6 +43,9 @@ class WebMachine : public Machine {
     void on_console(std::string_view text) override;
     void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                        bool written) override;
+    // Unseen, the delays take no time and the page is not asked to show anything; unheard,
+    // the speaker is silent.
+    void on_presence(Presence before) override;
 
   private:
     // Waits until the game time `deadline`, giving the thread to the page meanwhile.
