@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/option_folders.h"
 #include "app/recorded_game.h"
 #include "app/user_folder.h"
 #include "platform/atomic_file.h"
@@ -93,7 +94,19 @@ std::filesystem::path last_run_file() {
 int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choice,
                            std::ostream& errors) {
     if (choice.replay) return replay(std::move(options), *choice.replay, errors);
-    if (choice.record) return record(std::move(options), *choice.record, errors);
+    if (choice.record) {
+        // Refused before the run, as every output of either program is.
+        if (const std::string refusal = output_place_refusal("--record", *choice.record);
+            !refusal.empty()) {
+            errors << "korvanex: " << refusal << "\n";
+            return 2;
+        }
+        platform::remove_stale_temporaries(choice.record->has_parent_path()
+                                               ? choice.record->parent_path()
+                                               : std::filesystem::path("."),
+                                           choice.record->filename());
+        return record(std::move(options), *choice.record, errors);
+    }
     const std::filesystem::path last = last_run_file();
     std::error_code error;
     if (last.empty() || !(std::filesystem::create_directories(last.parent_path(), error) ||
