@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -39,31 +40,40 @@ std::optional<Bytes> kept_of(const platform::Recording& recording, const std::st
 }
 
 TEST(RecordedFiles, AStateFileIsKeptAsFarAsTheGameReadsIt) {
+    const std::optional<std::uint8_t> none;
     const struct {
         const char* name;
-        std::uint64_t most_read;       // bytes of data
-        std::optional<Bytes> content;  // nothing: no such file
+        std::uint64_t most_read;           // bytes of data
+        std::optional<std::uint8_t> mark;  // a byte of data that ends the reading
+        std::optional<Bytes> content;      // nothing: no such file
         std::optional<Bytes> kept;
     } cases[] = {
-        {"no file", 5, std::nullopt, std::nullopt},
-        {"an empty file", 5, Bytes{}, Bytes{}},
-        {"shorter than the most read", 5, dashes(4), dashes(4)},
-        {"as long as the most read", 5, dashes(5), dashes(5)},
-        {"longer", 5, dashes(9), dashes(5)},
-        {"carriage returns are not data", 3, text("\r-\r-\r-\r-"), text("\r-\r-\r-")},
-        {"nor one at the end", 2, text("--\r"), text("--")},
+        {"no file", 5, none, std::nullopt, std::nullopt},
+        {"an empty file", 5, none, Bytes{}, Bytes{}},
+        {"shorter than the most read", 5, none, dashes(4), dashes(4)},
+        {"as long as the most read", 5, none, dashes(5), dashes(5)},
+        {"longer", 5, none, dashes(9), dashes(5)},
+        {"carriage returns are not data", 3, none, text("\r-\r-\r-\r-"), text("\r-\r-\r-")},
+        {"nor one at the end", 2, none, text("--\r"), text("--")},
         // A carriage return after a dropped one is data.
-        {"two carriage returns", 1, text("\r\rA"), text("\r\r")},
-        {"an end-of-file mark ends it", 5, text("--\x1A----"), text("--\x1A")},
-        {"a carriage return before the mark", 5, text("-\r\x1A-"), text("-\r\x1A")},
-        {"past a block", 70'000, joined(text("\r"), dashes(80'000)),
+        {"two carriage returns", 1, none, text("\r\rA"), text("\r\r")},
+        {"an end-of-file mark ends it", 5, none, text("--\x1A----"), text("--\x1A")},
+        {"a carriage return before the mark", 5, none, text("-\r\x1A-"), text("-\r\x1A")},
+        {"past a block", 70'000, none, joined(text("\r"), dashes(80'000)),
          joined(text("\r"), dashes(70'000))},
+        // The speed file's reading ends at a byte 255, which it reads.
+        {"the reading's mark ends it", 5, 255, text("--\xFF---"), text("--\xFF")},
+        {"a mark after a dropped carriage return", 5, 255, text("-\r\xFF-"), text("-\r\xFF")},
+        {"an end-of-file mark before the reading's", 5, 255, text("-\x1A\xFF"), text("-\x1A")},
+        {"the most read before the mark", 2, 255, text("--\xFF"), text("--")},
+        {"the mark past a block", 70'000, 255, joined(dashes(65'536), text("-\xFF--")),
+         joined(dashes(65'537), text("\xFF"))},
     };
     for (const auto& c : cases) {
         ScratchDirectory dir;
         if (c.content) write_file(dir.path() / "state", *c.content);
         const std::vector<platform::RecordedFile> files =
-            platform::read_state_files(dir.path(), {{"state", c.most_read}});
+            platform::read_state_files(dir.path(), {{"state", c.most_read, c.mark}});
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].name, "state");
         EXPECT_EQ(files[0].bytes.has_value(), c.kept.has_value()) << c.name;
@@ -89,6 +99,27 @@ TEST(RecordedFiles, AHugeSparseSpeedFileIsKeptAsFarAsTheHighestSpeed) {
     EXPECT_FALSE(kept_of(recording, "korvanex.snd"));
 }
 
+// What the game does not read of its folder (a link out of it, a folder) is recorded as absent,
+// as the game finds it; a link inside the folder is read through, as the game reads it.
+TEST(RecordedFiles, AStateFileTheGameDoesNotReadIsRecordedAsAbsent) {
+    ScratchDirectory scratch;
+    const std::filesystem::path folder = scratch.path() / "game";
+    std::filesystem::create_directories(folder / "kept");
+    const Bytes secret = text("the password is swordfish");
+    write_file(scratch.path() / "secret", secret);
+    std::filesystem::create_symlink("../secret", folder / "speed.spa");
+    write_file(folder / "kept" / "settings", text("\x06\x04\x01\x01"));
+    std::filesystem::create_symlink("kept/settings", folder / "korvanex.snd");
+    std::filesystem::create_directory(folder / "korvanex.sav");
+    const platform::Recording recording =
+        recording_start(platform::RecordedMachine::virtual_machine, 0, folder, data_directory);
+    EXPECT_EQ(kept_of(recording, "speed.spa"), std::nullopt);
+    EXPECT_EQ(kept_of(recording, "korvanex.snd"), text("\x06\x04\x01\x01"));
+    EXPECT_EQ(kept_of(recording, "korvanex.sav"), std::nullopt);
+    const Bytes file = platform::encode_recording(recording);
+    EXPECT_EQ(std::search(file.begin(), file.end(), secret.begin(), secret.end()), file.end());
+}
+
 TEST(RecordedFiles, ADataFileIsDigestedWholeAcrossItsBlocks) {
     ScratchDirectory data, current;
     std::mt19937 random(7);
@@ -112,7 +143,7 @@ TEST(RecordedFiles, ADataFileIsDigestedWholeAcrossItsBlocks) {
 // What lies past the game's reading changes nothing: the run replays exactly from the kept part.
 TEST(RecordedFiles, ARunWithLongStateFilesReplaysFromWhatWasKept) {
     ScratchDirectory dir;
-    write_file(dir.path() / "speed.spa", joined(dashes(20), text("\x1A-------")));
+    write_file(dir.path() / "speed.spa", joined(dashes(20), text("\xFF-------\x1A--")));
     write_file(dir.path() / "korvanex.snd", text("\x05\x02\x01\x01"
                                                  "and more"));
     write_file(dir.path() / "korvanex.sav", text("8 and more"));
@@ -130,7 +161,7 @@ TEST(RecordedFiles, ARunWithLongStateFilesReplaysFromWhatWasKept) {
                         "--until", "6", "--record", file.string()}),
               std::pair(0, std::string()));
     const platform::Recording recording = platform::load_recording(file);
-    EXPECT_EQ(kept_of(recording, "speed.spa"), joined(dashes(20), text("\x1A")));
+    EXPECT_EQ(kept_of(recording, "speed.spa"), joined(dashes(20), text("\xFF")));
     EXPECT_EQ(kept_of(recording, "korvanex.snd"), text("\x05\x02\x01\x01"));
     EXPECT_EQ(kept_of(recording, "korvanex.sav"), text("8"));
     EXPECT_EQ(simulate({"--replay", file.string()}), std::pair(0, std::string()));

@@ -102,19 +102,20 @@ std::array<std::uint64_t, 16> group_digests() {
     return digests;
 }
 
-// The most the game reads of a state file: a speed file's dashes up to the highest speed, the
-// settings' bytes, the saved game's wave code; of any other, all of it.
-std::uint64_t most_read_of(const std::string& state_file) {
-    if (state_file == "speed.spa") return highest_speed;
-    if (state_file == "korvanex.snd") return settings_file_length;
-    if (state_file == "korvanex.sav") return saved_game_length;
-    return std::numeric_limits<std::uint64_t>::max();
+// How far the game reads a state file: a speed file's dashes up to the highest speed or a byte
+// 255, the settings' four bytes, the saved game's wave code.
+platform::StateFileReading reading_of(const std::string& state_file) {
+    constexpr std::uint8_t speed_file_end = 255;
+    if (state_file == "speed.spa") return {state_file, highest_speed, speed_file_end};
+    if (state_file == "korvanex.snd") return {state_file, settings_file_length, std::nullopt};
+    if (state_file == "korvanex.sav") return {state_file, saved_game_length, std::nullopt};
+    return {state_file, std::numeric_limits<std::uint64_t>::max(), std::nullopt};
 }
 
 std::vector<platform::StateFileReading> state_file_readings() {
     std::vector<platform::StateFileReading> readings;
     for (const std::string& name : state_file_names())
-        readings.push_back({name, most_read_of(name)});
+        readings.push_back(reading_of(name));
     return readings;
 }
 

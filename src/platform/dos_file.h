@@ -11,6 +11,7 @@
 // from the data directory instead, when the current directory has nothing of that name.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ class DosFile {
     DosFile& operator=(DosFile&& other) noexcept;
     ~DosFile();
 
-    // Opens a file of the current directory; false when it is not there or cannot be read.
+    // Opens a file of the current directory (a state file: see open_state_file); false when it
+    // is not there or cannot be read.
     bool open_for_reading(const std::string& name);
     // Opens one of the game's data files: from the current directory, or from the data
     // directory when the current one has nothing of that name.
@@ -88,6 +90,13 @@ class DosFile {
 
 // Where a data file is looked for: the current directory, then the data directory.
 std::string reading_places();
+
+// Opens the regular file `name` of `folder` for reading, as the game opens its state files: a
+// symbolic link is followed only to a file inside the folder, so that a link cannot hand the
+// game, or a recording of its run that a player sends with a report, a file of somewhere else.
+// A descriptor, or -1 with the cause in `cause` (left empty when nothing has that name).
+int open_state_file(const std::filesystem::path& folder, const std::string& name,
+                    std::string& cause);
 
 // Removes what writes of the current directory's file `name` left when they were cut short:
 // temporary files that no running write holds.

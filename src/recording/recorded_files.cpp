@@ -12,6 +12,7 @@
 #include <span>
 
 #include "platform/digest.h"
+#include "platform/dos_file.h"
 
 namespace platform {
 
@@ -33,11 +34,10 @@ int open_regular_file(const std::filesystem::path& path) {
     return descriptor;
 }
 
-// Hands `take` the file's bytes a block at a time until it returns false or the file ends;
-// false when the file is not there or cannot be read.
-bool read_in_blocks(const std::filesystem::path& path,
+// Hands `take` the bytes of the file open on `descriptor` a block at a time until it returns
+// false or the file ends, and closes it; false when it cannot be read.
+bool read_in_blocks(int descriptor,
                     const std::function<bool(std::span<const std::uint8_t>)>& take) {
-    const int descriptor = open_regular_file(path);
     if (descriptor < 0) return false;
     std::vector<std::uint8_t> block(block_size);
     bool read = true;
@@ -51,16 +51,25 @@ bool read_in_blocks(const std::filesystem::path& path,
     return read;
 }
 
-// The beginning of a file that the game's reading in text mode takes to give `most_read`
-// bytes of data, an end-of-file mark included: what lies past it the game never sees.
-std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(const std::filesystem::path& path,
-                                                                 std::uint64_t most_read) {
+bool read_in_blocks(const std::filesystem::path& path,
+                    const std::function<bool(std::span<const std::uint8_t>)>& take) {
+    return read_in_blocks(open_regular_file(path), take);
+}
+
+// The beginning of a state file that the game's reading in text mode takes, up to the byte
+// that ends it (an end-of-file mark, or the reading's own mark) or the most it reads: what lies
+// past it the game never sees.
+std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(
+    const std::filesystem::path& directory, const StateFileReading& reading) {
     std::vector<std::uint8_t> bytes;
     std::uint64_t data = 0;
     bool dropped_carriage_return = false;
-    const bool read = read_in_blocks(path, [&](std::span<const std::uint8_t> block) {
+    std::string cause;
+    const int descriptor = open_state_file(directory, reading.name, cause);
+    if (descriptor < 0) return std::nullopt;
+    const bool read = read_in_blocks(descriptor, [&](std::span<const std::uint8_t> block) {
         std::size_t taken = 0;
-        bool more = data < most_read;
+        bool more = data < reading.most_read;
         while (more && taken < block.size()) {
             const std::uint8_t byte = block[taken++];
             if (byte == end_of_file_mark) {
@@ -69,7 +78,7 @@ std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(const std::file
                 dropped_carriage_return = true;
             } else {
                 dropped_carriage_return = false;
-                more = ++data < most_read;
+                more = ++data < reading.most_read && byte != reading.end_mark;
             }
         }
         bytes.insert(bytes.end(), block.begin(),
@@ -103,8 +112,7 @@ std::vector<RecordedFile> read_state_files(const std::filesystem::path& director
                                            const std::vector<StateFileReading>& readings) {
     std::vector<RecordedFile> files;
     for (const StateFileReading& reading : readings)
-        files.push_back(
-            {reading.name, read_as_far_as_the_game(directory / reading.name, reading.most_read)});
+        files.push_back({reading.name, read_as_far_as_the_game(directory, reading)});
     return files;
 }
 

@@ -2,7 +2,9 @@
 // The files a recording keeps: the state files as the run found them, and digests of the
 // read-only data files; and the scratch directory a replay runs in.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,16 +12,19 @@
 
 namespace platform {
 
-// A state file, and the most bytes of data the game reads of it (as its reading in text mode
-// gives them: carriage returns dropped, nothing past an end-of-file mark).
+// A state file, and how far the game reads it: at most `most_read` bytes of data (as its
+// reading in text mode gives them: carriage returns dropped, nothing past an end-of-file mark),
+// and not past a byte of data `end_mark` (255 ends the speed file), which it reads.
 struct StateFileReading {
     std::string name;
     std::uint64_t most_read = 0;
+    std::optional<std::uint8_t> end_mark;
 };
 
 // The named files of a directory as they are now, as far as the game reads them: a replay
-// finds all it would read, and a file of any length costs the recording no more than that (an
-// absent file recorded as absent). Read a block at a time, as the game reads.
+// finds all it would read, and a file of any length costs the recording no more than that. A
+// file the game does not read (absent, unreadable, a symbolic link out of the directory: see
+// platform::open_state_file) is recorded as absent. Read a block at a time, as the game reads.
 std::vector<RecordedFile> read_state_files(const std::filesystem::path& directory,
                                            const std::vector<StateFileReading>& readings);
 
