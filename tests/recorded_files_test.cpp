@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -120,24 +122,109 @@ TEST(RecordedFiles, AStateFileTheGameDoesNotReadIsRecordedAsAbsent) {
     EXPECT_EQ(std::search(file.begin(), file.end(), secret.begin(), secret.end()), file.end());
 }
 
-TEST(RecordedFiles, ADataFileIsDigestedWholeAcrossItsBlocks) {
-    ScratchDirectory data, current;
-    std::mt19937 random(7);
-    Bytes picture(3 * 65536 + 123);
-    for (std::uint8_t& byte : picture)
-        byte = static_cast<std::uint8_t>(random());
-    write_file(data.path() / "alus.dat", picture);
-    write_file(data.path() / "speed.spa", dashes(3));
-    Bytes nearer = picture;
-    nearer[65536] ^= 1;  // in the second block
-    write_file(current.path() / "alien.dat", nearer);
-    write_file(data.path() / "alien.dat", picture);
+// A data file's digest covers what the game reads of it, and no more: a picture up to its slot's
+// end or its first byte 255, the wave table's marks and entries up to the last entry of the
+// waves the game reaches, each as its text-mode reading gives them. What the game never reads
+// (bytes past that, a hole of a sparse file, a file it has no use for) changes nothing and
+// costs nothing.
+TEST(RecordedFiles, ADataFileIsDigestedAsFarAsTheGameReadsIt) {
+    const Bytes alien = read_file(data_directory / "alien.dat");
+    const Bytes waves = read_file(data_directory / "waves.rkk");
+    ASSERT_EQ(alien.size(), 100u) << "an alien's slot";
+    const auto sparse = [](std::uintmax_t hole, const Bytes& after) {
+        return [hole, after](const std::filesystem::path& file) {
+            { std::ofstream(file, std::ios::binary); }
+            std::filesystem::resize_file(file, hole);
+            std::ofstream(file, std::ios::binary | std::ios::app)
+                .write(reinterpret_cast<const char*>(after.data()),
+                       static_cast<std::streamsize>(after.size()));
+        };
+    };
+    const auto content = [](const Bytes& bytes) {
+        return [bytes](const std::filesystem::path& file) { write_file(file, bytes); };
+    };
+    Bytes stopped_early = alien;  // a 255 halfway, and other bytes after it
+    stopped_early[50] = 255;
+    Bytes stopped_early_too = stopped_early;
+    std::fill(stopped_early_too.begin() + 51, stopped_early_too.end(), '7');
+    Bytes changed_alien = alien, changed_waves = waves, spaced_waves = waves;
+    changed_alien[99] ^= 1;
+    changed_waves[waves.size() - 2] ^= 1;  // (the last byte follows the last entry)
+    // Bytes between two entries, which the wave set-up's search passes over.
+    const auto second_mark = std::find(spaced_waves.begin() + 1, spaced_waves.end(), '!');
+    spaced_waves.insert(second_mark, {'\n', 'z', 0});
+    Bytes carriage_returns;  // each dropped
+    for (const std::uint8_t byte : alien)
+        carriage_returns.insert(carriage_returns.end(), {'\r', byte});
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;  // in the current directory
+        std::optional<Bytes> digested_as;                        // nothing: as the installed file
+    } cases[] = {
+        {"a picture with more after its slot's end", "alien.dat",
+         content(joined(alien, Bytes(5000, '1'))), std::nullopt},
+        {"a picture of 8 GB, sparse", "alien.dat", sparse(std::uintmax_t{8} << 30, {}),
+         Bytes(100, 0)},
+        {"a picture that a 255 ends early", "alien.dat", content(stopped_early_too),
+         Bytes(stopped_early.begin(), stopped_early.begin() + 51)},
+        {"a picture with its last byte changed", "alien.dat", content(changed_alien),
+         changed_alien},
+        {"a picture in carriage returns", "alien.dat", content(carriage_returns), std::nullopt},
+        {"the wave table with more after its last entry", "waves.rkk",
+         content(joined(waves, Bytes(100'000, '!'))), std::nullopt},
+        {"the wave table with bytes between two entries", "waves.rkk", content(spaced_waves),
+         std::nullopt},
+        {"the wave table after a hole of 1 GB", "waves.rkk", sparse(std::uintmax_t{1} << 30, waves),
+         std::nullopt},
+        {"the wave table with its last entry changed", "waves.rkk", content(changed_waves),
+         changed_waves},
+    };
+    const auto digest_of_data = [](const std::string& name, const Bytes& bytes) {
+        ScratchDirectory dir;
+        write_file(dir.path() / name, bytes);
+        for (const auto& d : recording_start(platform::RecordedMachine::virtual_machine, 0,
+                                             dir.path(), data_directory)
+                                 .data_files)
+            if (d.name == name) return d.digest;
+        return std::uint64_t{0};
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory current;
+        c.make(current.path() / c.name);
+        const platform::Recording recording = recording_start(
+            platform::RecordedMachine::virtual_machine, 0, current.path(), data_directory);
+        const platform::Recording installed = recording_start(
+            platform::RecordedMachine::virtual_machine, 0, data_directory, data_directory);
+        ASSERT_EQ(recording.data_files.size(), 16u) << c.what;
+        for (std::size_t i = 0; i < recording.data_files.size(); ++i) {
+            const platform::DataFileDigest& digest = recording.data_files[i];
+            if (digest.name != c.name) {
+                EXPECT_EQ(digest, installed.data_files[i]) << c.what;
+                continue;
+            }
+            if (!c.digested_as) {
+                EXPECT_EQ(digest, installed.data_files[i]) << c.what;
+            } else {
+                EXPECT_NE(digest, installed.data_files[i]) << c.what;
+                // The data as the game reads it, written out alone, digests the same.
+                if (c.digested_as->size() <= 100)
+                    EXPECT_EQ(digest.digest, platform::digest_of(*c.digested_as)) << c.what;
+                else
+                    EXPECT_EQ(digest.digest, digest_of_data(c.name, *c.digested_as)) << c.what;
+            }
+        }
+    }
 
-    const std::vector<platform::DataFileDigest> digests =
-        platform::digest_data_files(current.path(), data.path(), {"speed.spa"});
-    const std::vector<platform::DataFileDigest> expected = {
-        {"alien.dat", platform::digest_of(nearer)}, {"alus.dat", platform::digest_of(picture)}};
-    EXPECT_EQ(digests, expected);
+    // The data directory's other files are none of the game's.
+    ScratchDirectory other_data;
+    for (const auto& entry : std::filesystem::directory_iterator(data_directory))
+        std::filesystem::copy(entry.path(), other_data.path() / entry.path().filename());
+    write_file(other_data.path() / "notes.txt", text("not the game's"));
+    const platform::Recording with_notes = recording_start(
+        platform::RecordedMachine::virtual_machine, 0, other_data.path(), other_data.path());
+    for (const platform::DataFileDigest& digest : with_notes.data_files)
+        EXPECT_NE(digest.name, "notes.txt");
 }
 
 // What lies past the game's reading changes nothing: the run replays exactly from the kept part.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "input/speed_screen.h"
 #include "recording/recorded_files.h"
 #include "recording/sketched_digest.h"
+#include "shell/data_check.h"
 #include "shell/korvanex.h"
 #include "shell/start_up.h"
 #include "state/game_state.h"
@@ -119,6 +121,58 @@ std::vector<platform::StateFileReading> state_file_readings() {
     return readings;
 }
 
+// A picture or a tune, read into its slot: up to its first byte 255 or the slot's last entry.
+class SlotReading : public platform::DataFileReading {
+  public:
+    explicit SlotReading(std::size_t entries) : left_(entries) {}
+    bool take(std::uint8_t byte) override {
+        constexpr std::uint8_t end_mark = 255;
+        return byte != end_mark && --left_ > 0;
+    }
+
+  private:
+    std::size_t left_;
+};
+
+// The wave table, as the start-up check reads it: until every wave the game can reach has its
+// entry, passing over all but the marks while it looks for the next.
+class WaveTableReading : public platform::DataFileReading {
+  public:
+    bool take(std::uint8_t byte) override {
+        check_.take(byte);
+        return !check_.every_entry_complete();
+    }
+    std::optional<std::uint8_t> reads_on_to() const override {
+        if (check_.waiting_for_mark()) return WaveTableCheck::entry_mark;
+        return std::nullopt;
+    }
+
+  private:
+    WaveTableCheck check_;
+};
+
+// The entries of the slot each picture or tune is read into.
+std::size_t slot_entries(const std::string& name) {
+    for (const char* alien : alien_picture_files)
+        if (name == alien) return game.sprite2.size();
+    for (const char* tune : {"muspop.dat", "musarabi.dat", "muscurse.dat", "musgrazy.dat"})
+        if (name == tune) return game.musa.size();
+    return game.sprite1.size();  // the logo, the ship and its damaged pictures
+}
+
+std::vector<platform::DataFileReader> data_file_readers() {
+    std::vector<platform::DataFileReader> readers;
+    for (const std::string name : required_files) {
+        if (name == "waves.rkk")
+            readers.push_back({name, [] { return std::make_unique<WaveTableReading>(); }});
+        else
+            readers.push_back({name, [entries = slot_entries(name)] {
+                                   return std::make_unique<SlotReading>(entries);
+                               }});
+    }
+    return readers;
+}
+
 }  // namespace
 
 platform::Sketched game_state_reading() {
@@ -147,7 +201,7 @@ platform::Recording recording_start(platform::RecordedMachine machine, std::int6
     recording.calendar_start = calendar_start;
     recording.state_files = platform::read_state_files(current_directory, state_file_readings());
     recording.data_files =
-        platform::digest_data_files(current_directory, data_directory, state_file_names());
+        platform::digest_data_files(current_directory, data_directory, data_file_readers());
     return recording;
 }
 
@@ -155,7 +209,7 @@ std::string data_files_warning(const platform::Recording& recording,
                                const std::filesystem::path& data_directory) {
     const std::vector<std::string> differing = platform::differing_data_files(
         recording.data_files,
-        platform::digest_data_files(data_directory, data_directory, state_file_names()));
+        platform::digest_data_files(data_directory, data_directory, data_file_readers()));
     if (differing.empty()) return {};
     std::string names;
     for (const std::string& name : differing)

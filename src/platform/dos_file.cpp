@@ -162,11 +162,25 @@ bool DosFile::open_in(const std::string& name, bool data_file) {
         found_at_ = (setup.data_directory / name).string();
         descriptor_ = open_regular_file(found_at_, failure_);
     }
+    const bool found = start_reading();
+    machine().report_file_read(name, found, failure_);
+    name_ = name;
+    return found;
+}
+
+bool DosFile::open_path_for_reading(const std::filesystem::path& path) {
+    close();
+    failure_.clear();
+    found_at_ = path.string();
+    descriptor_ = open_regular_file(path, failure_);
+    name_ = path.filename().string();
+    return start_reading();
+}
+
+bool DosFile::start_reading() {
     const bool found = descriptor_ >= 0;
     // Left unfilled: a read fills it. (Written out, as not every library has the shorthand.)
     if (found && !block_) block_.reset(new std::uint8_t[block_size]);
-    machine().report_file_read(name, found, failure_);
-    name_ = name;
     offset_ = 0;
     next_ = end_ = nullptr;
     dropped_carriage_return_ = false;

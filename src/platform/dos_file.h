@@ -33,6 +33,9 @@ class DosFile {
     // Opens one of the game's data files: from the current directory, or from the data
     // directory when the current one has nothing of that name.
     bool open_data_file(const std::string& name);
+    // Opens the regular file at `path` for reading as the game reads its files, apart from any
+    // machine (none is told of it): for reading a file as the game will before it runs.
+    bool open_path_for_reading(const std::filesystem::path& path);
     bool open_for_writing(const std::string& name);
     bool is_open() const { return mode_ != Mode::closed; }
 
@@ -69,6 +72,8 @@ class DosFile {
     static constexpr std::uint8_t end_of_file_mark = 26;
 
     bool open_in(const std::string& name, bool data_file);
+    // Reads from the start of the file open on descriptor_ (if any); whether one is open.
+    bool start_reading();
     int get_slowly();
     // Reads the next block; false at the end of the file or on an error. A hole of a sparse
     // file holds only zeros: it may be passed over when no zero is wanted.

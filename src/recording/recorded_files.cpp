@@ -21,19 +21,6 @@ namespace {
 constexpr std::size_t block_size = 64 * 1024;  // as the game's own files are read
 constexpr std::uint8_t carriage_return = 13, end_of_file_mark = 26;
 
-// A descriptor of the regular file at `path`, or -1. Not blocking, so that a pipe of that
-// name cannot stall the run: the game refuses it too.
-int open_regular_file(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
 // Hands `take` the bytes of the file open on `descriptor` a block at a time until it returns
 // false or the file ends, and closes it; false when it cannot be read.
 bool read_in_blocks(int descriptor,
@@ -49,11 +36,6 @@ bool read_in_blocks(int descriptor,
     }
     ::close(descriptor);
     return read;
-}
-
-bool read_in_blocks(const std::filesystem::path& path,
-                    const std::function<bool(std::span<const std::uint8_t>)>& take) {
-    return read_in_blocks(open_regular_file(path), take);
 }
 
 // The beginning of a state file that the game's reading in text mode takes, up to the byte
@@ -89,14 +71,29 @@ std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(
     return bytes;
 }
 
-// The digest of the whole file, read a block at a time.
-std::optional<std::uint64_t> digest_if_there(const std::filesystem::path& path) {
+// The digest of what the game reads of the file open in `file`: nothing when it cannot be read.
+std::optional<std::uint64_t> digest_as_the_game_reads(DataFileReading& reading, DosFile& file) {
     Digest digest;
-    if (!read_in_blocks(path, [&](std::span<const std::uint8_t> block) {
-            digest.add(block);
-            return true;
-        }))
-        return std::nullopt;
+    // Digested a block at a time, as the bytes come one by one.
+    std::vector<std::uint8_t> taken;
+    taken.reserve(block_size);
+    for (;;) {
+        int byte = DosFile::end_of_data;
+        if (const std::optional<std::uint8_t> mark = reading.reads_on_to()) {
+            if (file.skip_past(*mark)) byte = *mark;
+        } else {
+            byte = file.get();
+        }
+        if (byte == DosFile::end_of_data) break;
+        taken.push_back(static_cast<std::uint8_t>(byte));
+        if (taken.size() == block_size) {
+            digest.add(taken);
+            taken.clear();
+        }
+        if (!reading.take(static_cast<std::uint8_t>(byte))) break;
+    }
+    digest.add(taken);
+    if (!file.failure().empty()) return std::nullopt;
     return digest.value();
 }
 
@@ -118,18 +115,19 @@ std::vector<RecordedFile> read_state_files(const std::filesystem::path& director
 
 std::vector<DataFileDigest> digest_data_files(const std::filesystem::path& current_directory,
                                               const std::filesystem::path& data_directory,
-                                              const std::vector<std::string>& excluded) {
+                                              const std::vector<DataFileReader>& readers) {
     std::vector<DataFileDigest> digests;
-    std::error_code error;
-    if (data_directory.empty()) return digests;
-    for (const auto& entry : std::filesystem::directory_iterator(data_directory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(error) ||
-            std::find(excluded.begin(), excluded.end(), name) != excluded.end())
-            continue;
-        auto digest = digest_if_there(current_directory / name);
-        if (!digest) digest = digest_if_there(entry.path());
-        if (digest) digests.push_back({name, *digest});
+    DosFile file;
+    for (const DataFileReader& reader : readers) {
+        // Only what is not there at all is looked for in the data directory, as the game does.
+        bool found = file.open_path_for_reading(current_directory / reader.name);
+        if (!found && file.failure().empty() && !data_directory.empty())
+            found = file.open_path_for_reading(data_directory / reader.name);
+        if (!found) continue;
+        const std::unique_ptr<DataFileReading> reading = reader.reading();
+        if (const auto digest = digest_as_the_game_reads(*reading, file))
+            digests.push_back({reader.name, *digest});
+        file.close();
     }
     std::sort(digests.begin(), digests.end(),
               [](const DataFileDigest& a, const DataFileDigest& b) { return a.name < b.name; });

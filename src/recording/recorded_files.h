@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,12 +30,30 @@ struct StateFileReading {
 std::vector<RecordedFile> read_state_files(const std::filesystem::path& directory,
                                            const std::vector<StateFileReading>& readings);
 
-// Every regular file of the data directory but the named ones, each digested as the program
-// would find it: in the current directory first. Read a block at a time, so that a file of any
-// size costs a block of memory.
+// How far the game reads one of its data files, told the file's data a byte at a time as the
+// game's text-mode reading gives them (carriage returns dropped, nothing past a byte 26).
+class DataFileReading {
+  public:
+    virtual ~DataFileReading() = default;
+    // Takes the next byte of data; false once the game reads no further.
+    virtual bool take(std::uint8_t byte) = 0;
+    // The byte the game reads on to now, passing over every other: nothing when it reads each.
+    virtual std::optional<std::uint8_t> reads_on_to() const { return std::nullopt; }
+};
+
+struct DataFileReader {
+    std::string name;
+    std::function<std::unique_ptr<DataFileReading>()> reading;
+};
+
+// Each data file as the program would find it (in the current directory first, in the data
+// directory when the current one has nothing of that name), digested as far as the game reads
+// it: the digest of the bytes of data `reading` takes, in order (those it passes over left
+// out, as the game's search leaves them). A huge file, or a sparse one, costs no more than the
+// game's own reading of it. A file that is in neither, or cannot be read, has no digest.
 std::vector<DataFileDigest> digest_data_files(const std::filesystem::path& current_directory,
                                               const std::filesystem::path& data_directory,
-                                              const std::vector<std::string>& excluded);
+                                              const std::vector<DataFileReader>& readers);
 
 // The names of the data files whose digests differ between two lists (or are in only one).
 std::vector<std::string> differing_data_files(const std::vector<DataFileDigest>& recorded,
