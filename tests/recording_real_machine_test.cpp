@@ -58,7 +58,7 @@ class RecordingsAcrossMachines : public ::testing::Test {
 
     static std::pair<Replayer::Outcome, std::string> replay_headless(
         Recording recording, const std::function<void()>& program = korvanex_main) {
-        platform::ReplayDirectory directory(recording.state_files);
+        platform::ReplayDirectory directory(recording.state_files, state_file_names());
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
         Replayer replayer(std::move(recording), game_state_digests());
         machine.attach_tap(&replayer);
@@ -190,7 +190,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     }
 
     const Recording& recording = recorder.recording();
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::ReplayControls controls;
     controls.speed = 4;  // and so the fast replay is tested too
     Replayer replayer(recording, game_state_digests(), &controls);

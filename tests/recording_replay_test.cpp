@@ -60,17 +60,23 @@ class Recordings : public ::testing::Test {
     }
 
     // The whole game played with the keys in the player's directory until then, recorded,
-    // with every recording the recorder kept along the way.
+    // with the file the recorder kept along the way as it stood after each part it added.
     struct KeptRun {
         Recording whole;
         std::vector<Recording> kept;
+        std::vector<std::size_t> parts;  // each part's bytes
+        Bytes file;
     };
     KeptRun record_keeping(const char* keys, double until) {
         platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                     1'000'000'000, player.path(), data_directory),
                                     game_state_digests());
         KeptRun run;
-        recorder.keep_while_recording([&](const Recording& r) { run.kept.push_back(r); });
+        recorder.keep_while_recording([&](std::vector<std::uint8_t> part) {
+            run.parts.push_back(part.size());
+            run.file.insert(run.file.end(), part.begin(), part.end());
+            run.kept.push_back(platform::decode_recording(run.file));
+        });
         platform::VirtualSetup setup = in_directory(player.path(), data_directory);
         setup.keys = platform::parse_key_script(keys);
         setup.until = seconds(until);
@@ -85,7 +91,7 @@ class Recordings : public ::testing::Test {
     // Replays a recording on a fresh virtual machine: the replay's outcome and message.
     static std::pair<Replayer::Outcome, std::string> replay(Recording recording) {
         platform::VirtualSetup setup = in_directory(".", data_directory);
-        platform::ReplayDirectory directory(recording.state_files);
+        platform::ReplayDirectory directory(recording.state_files, state_file_names());
         setup.machine.current_directory = directory.path();
         Replayer replayer(std::move(recording), game_state_digests());
         platform::VirtualMachine machine(std::move(setup));
@@ -283,6 +289,12 @@ TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
     const std::vector<Recording>& kept = run.kept;
     ASSERT_GE(kept.size(), 10u) << "a recording is kept about once a second";
     EXPECT_EQ(kept.back(), run.whole) << "the whole recording is kept at the end";
+    // Each part holds only what is new since the one before, and where the run stands: all the
+    // parts together are the whole recording and little more (a run rewritten at each keeping
+    // would write it many times over).
+    const std::size_t whole = platform::encode_recording(run.whole).size();
+    EXPECT_GE(run.file.size(), whole);
+    EXPECT_LT(run.file.size(), whole + 100 * run.parts.size());
     for (const std::size_t i : {std::size_t{0}, kept.size() / 2, kept.size() - 2}) {
         EXPECT_LT(kept[i].end_point, run.whole.end_point);
         const auto [outcome, message] = replay(kept[i]);
@@ -319,7 +331,7 @@ TEST_F(Recordings, WhatIsKeptReachesWithinASecondOfEveryMomentOnEveryScreen) {
 
 TEST_F(Recordings, APausedReplayStandsStillAndAFastOneTakesAQuarterOfTheTime) {
     const Recording recording = platform::load_recording(record(play_keys, 26));
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     const auto replay_with = [&](platform::ReplayControls& controls, std::int64_t until) {
         platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
         setup.until = until;
@@ -456,7 +468,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
         << "the recordings differ";
     EXPECT_FALSE(passing.checkpoints.empty());
 
-    platform::ReplayDirectory directory(passing.state_files);
+    platform::ReplayDirectory directory(passing.state_files, state_file_names());
     platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
     Replayer replayer(passing, game_state_digests());
     platform::VirtualMachine machine(std::move(setup));

@@ -153,6 +153,19 @@ TEST(Simulator, EveryOutputReplacesWhatIsAtItsNameAndFollowsNoLink) {
     }
 }
 
+TEST(Simulator, ARecordingClearsWhatAKilledWriterOfItLeft) {
+    ScratchDirectory dir;
+    write_file(dir.path() / ".run.kxr.AbC123", Bytes(100, 0));
+    write_file(dir.path() / ".other.kxr.AbC123", Bytes(100, 0));
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(options({"--dir", dir.path().string(), "--until", "0.5", "--record",
+                                     (dir.path() / "run.kxr").string()}),
+                            errors),
+              0)
+        << errors.str();
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".other.kxr.AbC123", "run.kxr"}));
+}
+
 TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {
     ScratchDirectory dir;
     // ENTER through the speed screen and the logo; SPACE chooses GAME after the intro, by 9.5 s.

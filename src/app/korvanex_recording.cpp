@@ -10,7 +10,9 @@
 #include "platform/atomic_file.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
+#include "recording/recording_writer.h"
 #include "recording/replayer.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -21,14 +23,24 @@ int record(RealGameOptions options, const std::filesystem::path& file, std::ostr
         recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
                         options.current_directory, options.data_directory),
         game_state_digests());
+    // The disk is the writer's thread's: the game's thread only hands it what is new.
+    platform::RecordingWriter writer(file);
     bool warned = false;
-    recorder.keep_while_recording([&](const platform::Recording& recording) {
-        if (platform::save_recording(file, recording) || warned) return;
+    const auto warn_once = [&] {
+        if (warned || !writer.failed()) return;
         warned = true;
-        errors << "korvanex: cannot write the recording " << file.string() << "\n";
+        errors << "korvanex: cannot write the recording " << file.string()
+               << "; it holds the run only as far as it was written\n";
+    };
+    recorder.keep_while_recording([&](std::vector<std::uint8_t> part) {
+        warn_once();
+        writer.append(std::move(part));
     });
     options.tap = &recorder;
-    return run_real_game(options);
+    const int status = run_real_game(options);
+    writer.finish();
+    warn_once();
+    return status;
 }
 
 int replay(RealGameOptions options, const std::filesystem::path& file, std::ostream& errors) {
@@ -38,7 +50,8 @@ int replay(RealGameOptions options, const std::filesystem::path& file, std::ostr
     try {
         platform::Recording recording = platform::load_recording(file);
         options.program = recorded_program(recording);
-        directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
+        directory =
+            std::make_unique<platform::ReplayDirectory>(recording.state_files, state_file_names());
         const std::string warning = data_files_warning(recording, options.data_directory);
         if (!warning.empty()) errors << "korvanex: " << warning << "\n";
         replayer.emplace(std::move(recording), game_state_digests(), &controls);

@@ -25,6 +25,7 @@
 #include "recording/recorder.h"
 #include "recording/replayer.h"
 #include "shell/korvanex.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -213,7 +214,7 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
         if (options.replay) {
             recorded = platform::load_recording(*options.replay);
             program = recorded_program(*recorded);
-            replay_directory.emplace(recorded->state_files);
+            replay_directory.emplace(recorded->state_files, state_file_names());
             setup.machine.current_directory = replay_directory->path();
             setup.clock_start = recorded->calendar_start;
             const std::string warning = data_files_warning(*recorded, options.data_directory);
@@ -223,6 +224,12 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
         for (const auto& [option, file] : outputs(options))
             if (const std::string refusal = output_place_refusal(option, *file); !refusal.empty())
                 throw UsageError(refusal);
+        // What a simulator killed while it wrote the recording left beside it.
+        if (options.record)
+            platform::remove_stale_temporaries(options.record->has_parent_path()
+                                                   ? options.record->parent_path()
+                                                   : std::filesystem::path("."),
+                                               options.record->filename());
         if (options.frames) make_frames_directory(*options.frames);
     } catch (const std::exception& error) {
         errors << "korvanex-sim: " << error.what() << "\n";
@@ -298,11 +305,15 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
     }
     if (replayer) {
         const bool out_of_step = replayer->outcome() == platform::Replayer::Outcome::out_of_step;
-        if (summary)
-            output << summary->json(replayer->recording(), replayer->frames(),
-                                    static_cast<double>(machine.now()) / 1e9,
-                                    replayer->outcome() == platform::Replayer::Outcome::exact)
-                   << "\n";
+        if (summary) {
+            ReplaySummary::Reached reached;
+            reached.frames = replayer->frames();
+            reached.delay_units = replayer->pace().delay_units;
+            reached.exit_status = status;
+            reached.checkpoints_compared = replayer->checkpoints_compared();
+            reached.exact = replayer->outcome() == platform::Replayer::Outcome::exact;
+            output << summary->json(replayer->recording(), reached) << "\n";
+        }
         if (out_of_step) {
             errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
                    << recording_version_note(replayer->recording()) << "\n";

@@ -109,22 +109,37 @@ bool sync_directory(const std::filesystem::path& directory) {
     return synced;
 }
 
-}  // namespace
-
 // Writes the file beside its final place and renames it over the old one, holding the
-// temporary's lock until it is renamed.
-bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+// temporary's lock until it is renamed. The new file's descriptor, or -1.
+int write_in_place_of(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::string temporary;
     const int descriptor = create_temporary(path, temporary);
-    if (descriptor < 0) return false;
+    if (descriptor < 0) return -1;
     const std::optional<mode_t> mode = mode_to_keep(path);
     bool ok = !mode || ::fchmod(descriptor, *mode) == 0;
     ok = ok && write_all(descriptor, bytes) && ::fsync(descriptor) == 0;
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
-    // Every byte reached the disk by fsync: closing can tell nothing more.
+    if (ok && sync_directory(path.parent_path())) return descriptor;
     ::close(descriptor);
-    return ok && sync_directory(path.parent_path());
+    return -1;
+}
+
+}  // namespace
+
+bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const int descriptor = write_in_place_of(path, bytes);
+    // Every byte reached the disk by fsync: closing can tell nothing more.
+    if (descriptor >= 0) ::close(descriptor);
+    return descriptor >= 0;
+}
+
+int replace_file_to_append(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    return write_in_place_of(path, bytes);
+}
+
+bool append_to_file(int descriptor, std::span<const std::uint8_t> bytes) {
+    return write_all(descriptor, bytes) && ::fdatasync(descriptor) == 0;
 }
 
 namespace {

@@ -148,7 +148,32 @@ std::vector<std::string> differing_data_files(const std::vector<DataFileDigest>&
     return names;
 }
 
-ReplayDirectory::ReplayDirectory(const std::vector<RecordedFile>& files) {
+namespace {
+
+void check_state_files(const std::vector<RecordedFile>& files,
+                       const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names)
+        all += (all.empty() ? "" : ", ") + name;
+    std::vector<std::string> seen;
+    for (const RecordedFile& file : files) {
+        if (std::find(names.begin(), names.end(), file.name) == names.end())
+            throw RecordingError("the recording keeps a file named '" + file.name +
+                                 "', which is none of the game's state files (" + all + ")");
+        if (std::find(seen.begin(), seen.end(), file.name) != seen.end())
+            throw RecordingError("the recording keeps " + file.name + " twice");
+        seen.push_back(file.name);
+    }
+    for (const std::string& name : names)
+        if (std::find(seen.begin(), seen.end(), name) == seen.end())
+            throw RecordingError("the recording does not say whether " + name + " was there");
+}
+
+}  // namespace
+
+ReplayDirectory::ReplayDirectory(const std::vector<RecordedFile>& files,
+                                 const std::vector<std::string>& names) {
+    check_state_files(files, names);
     std::string pattern = (std::filesystem::temp_directory_path() / "korvanex-replay-XXXXXX");
     if (!::mkdtemp(pattern.data()))
         throw RecordingError("cannot make a directory for the replay in " +

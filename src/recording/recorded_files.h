@@ -60,10 +60,13 @@ std::vector<std::string> differing_data_files(const std::vector<DataFileDigest>&
                                               const std::vector<DataFileDigest>& found);
 
 // A fresh directory holding the recorded state files, removed with this object: a replay
-// works in it and leaves the player's own files alone.
+// works in it and leaves the player's own files alone. The recording must keep each of the
+// game's state files (`names`) once, whether there or absent, and nothing else: a file of any
+// other name (a data file's, say) would be read in place of the installed one. Throws
+// RecordingError, naming the file, otherwise.
 class ReplayDirectory {
   public:
-    explicit ReplayDirectory(const std::vector<RecordedFile>& files);
+    ReplayDirectory(const std::vector<RecordedFile>& files, const std::vector<std::string>& names);
     ~ReplayDirectory();
     ReplayDirectory(const ReplayDirectory&) = delete;
     ReplayDirectory& operator=(const ReplayDirectory&) = delete;

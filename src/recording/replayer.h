@@ -35,6 +35,8 @@ class Replayer : public RunTap {
     const std::string& message() const { return message_; }
     std::uint64_t checkpoints_compared() const { return compared_; }
     std::uint64_t frames() const { return frames_; }
+    // The game's pace the replay has reached: its delays (the game time) and clock readings.
+    const Pace& pace() const { return pace_; }
     const Recording& recording() const { return recording_; }
 
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
@@ -68,6 +70,7 @@ class Replayer : public RunTap {
     const Recording recording_;
     StateDigest state_;
     HeardAndShown heard_;  // since the last checkpoint
+    Pace pace_;
     ReplayControls* controls_;
     Outcome outcome_ = Outcome::cut_short;
     std::string message_;
@@ -82,6 +85,7 @@ class Replayer : public RunTap {
     std::int64_t recorded_time_ = 0;
     std::int64_t machine_time_seen_ = 0;
     std::int64_t point_began_ = 0;
+    std::int64_t delay_begun_ = 0;  // the length of the delay under way, as the game asked
     std::int64_t poll_length_ = 0;  // what the machine's last poll took of its time
     bool finished_ = false;
 };
