@@ -32,18 +32,16 @@ Recording sample_recording() {
               {1'000'000'000'000, 0x01, 3'600'000'000'000}};
     r.game_version = "1.01";
     r.build = "0123456789ab-dirty";
-    // With and without the speaker's changes and console text, digests of every size, and the
-    // game's pace growing.
-    r.checkpoints = {
-        {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0},
-        {17, ~0ULL, ~0U, 0, 0, 0, 0, 0, 0, 4000, 3},
-        {1'000'000'000'000, 0x5555, 0x55, 0xAAAA, 0xAA, 70000, 1, 2, 0, 36'000'000'000, 70004}};
+    // With and without the speaker's changes and console text, and digests of every size.
+    r.checkpoints = {{1, 2, 3, 4, 5, 6, 7, 8, 9},
+                     {17, ~0ULL, ~0U, 0, 0, 0, 0, 0, 0},
+                     {1'000'000'000'000, 0x5555, 0x55, 0xAAAA, 0xAA, 70000, 1, 2, 0}};
     r.end_point = 1'000'000'000'001;
     r.end_frames = 55;
     r.end_time = 3'600'000'001'000;
     r.end = platform::RunEnd::exited;
     r.exit_status = -7;
-    r.final_checkpoint = {r.end_point, 42, 43, 44, 45, 0, 0, 0, 46, 36'000'000'400, 70006};
+    r.final_checkpoint = {r.end_point, 42, 43, 44, 45, 0, 0, 0, 46};
     return r;
 }
 
@@ -79,7 +77,7 @@ KeptLog kept_log() {
         standing.point = std::max(so_far.keys.back().point, last_checkpoint) + 1;
         standing.frames = n;
         standing.time = static_cast<std::int64_t>(n) * 1'000'000'000;
-        standing.checkpoint = {standing.point, 7, 7, 7, 7, 0, 0, 0, 0, 4000 * n, 3 + n};
+        standing.checkpoint = {standing.point, 7, 7, 7, 7, 0, 0, 0, 0};
         const Bytes part = writer.kept_so_far(so_far, standing);
         Recording as_kept = so_far;
         if (standing.pending) as_kept.checkpoints.push_back(*standing.pending);
@@ -246,6 +244,12 @@ TEST(RecordingFormat, NonsenseUnderValidChecksIsRefused) {
     EXPECT_EQ(refusal(sealed({good[1], good[2]})),
               "damaged: its contents do not make a whole recording");
     EXPECT_EQ(refusal(sealed({good[0]})), "damaged: the file ends before any of the run was kept");
+    // A run kept before its end that says it ended (found by the fuzzer: written again, it
+    // read back as stopped).
+    std::vector<Record> exited = records_of(platform::encode_recording(sample_recording()));
+    ASSERT_EQ(exited.back().kind, 3);
+    exited.back().kind = 2;
+    EXPECT_EQ(refusal(sealed(exited)), "damaged: its contents do not make a whole recording");
 }
 
 // Found by the fuzzer: key times whose steps sum past the largest time overflowed.

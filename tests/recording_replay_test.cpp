@@ -195,6 +195,50 @@ TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
 
 // Each part of a checkpoint that differs is named: the groups of the game's values, the band
 // of the screen, the run of the speaker's changes, their count, the console text.
+// The game's pace is in every checkpoint's state: a build whose frames last longer, or that
+// reads the clock more often, goes out of step at its first checkpoint, though nothing else of
+// the game differs.
+TEST_F(Recordings, AReplayAtAnotherPaceGoesOutOfStep) {
+    const auto frames = [](std::int32_t units, int clock_readings) {
+        return [units, clock_readings] {
+            for (int i = 0; i < clock_readings; ++i)
+                platform::time();
+            for (int frame = 0; frame < 40; ++frame)
+                platform::delay_units(units);
+        };
+    };
+    platform::Recorder recorder(Recording{}, game_state_digests());
+    platform::VirtualSetup setup;
+    setup.until = seconds(10);
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run(frames(400, 1));
+    const Recording recorded = recorder.recording();
+    ASSERT_GE(recorded.checkpoints.size(), 2u);
+
+    const struct {
+        const char* what;
+        std::function<void()> program;
+        const char* says;
+    } cases[] = {
+        {"a frame of 440 units", frames(440, 1),
+         "out of step at checkpoint 1 (0.66 s, the text screen, frame 16, poll point 16): the "
+         "game's "
+         "state differs (nopee, aani, mika_musa, pelilapaisty, the game time (its delays and its "
+         "clock))"},
+        {"the same frames", frames(400, 1), ""},
+    };
+    for (const auto& c : cases) {
+        platform::VirtualMachine replaying({});
+        Replayer replayer(recorded, game_state_digests());
+        replaying.attach_tap(&replayer);
+        game = GameState{};
+        replaying.run(c.program);
+        EXPECT_EQ(replayer.message(), c.says) << c.what;
+    }
+}
+
 TEST_F(Recordings, AReplayOutOfStepSaysWhatDiffers) {
     const Recording recorded = platform::load_recording(record(play_keys, 26));
     const auto in_play = std::find_if(

@@ -168,14 +168,9 @@ TEST(RecordingSummary, ATamperedRecordingNeverHasItsReplayProveWhatDidNotHappen)
              EXPECT_EQ(s["proved"]["exit"], true);
              EXPECT_EQ(s["proved"]["exit_status"], 1) << "the replay's own";
          }},
-        {"the game's pace made slower",
-         tampered(scratch, "final-wave-won",
-                  [](Recording& r) {
-                      for (platform::Checkpoint& c : r.checkpoints)
-                          c.delay_units += c.delay_units / 10;
-                      r.final_checkpoint.delay_units += r.final_checkpoint.delay_units / 10;
-                  }),
-         3, "out of step at checkpoint ", nullptr,
+        {"a reading of the clock changed",
+         tampered(scratch, "final-wave-won", [](Recording& r) { r.clock.front().seconds += 1; }), 3,
+         "out of step at checkpoint ", nullptr,
          [](const json& s) { EXPECT_EQ(s["proved"]["won"], false) << "not reached"; }},
         {"more readings of the clock than the game made",
          tampered(scratch, "novice-waves",

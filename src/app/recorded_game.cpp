@@ -44,11 +44,12 @@ void add_values(Digest& digest, std::initializer_list<std::int64_t> values) {
 
 // Every value of `game`, in 16 groups, each value in a fixed byte order; the frame buffer by
 // its contents; the pointers and the file handle only by whether they are set (addresses
-// differ between builds and runs). The names say what each group holds.
+// differ between builds and runs). The game's pace goes with the speed, which sets it. The
+// names say what each group holds.
 const std::vector<std::string> group_names = {
     "gamestate, hardnes, alienwave",
     "x",
-    "nopee, aani, mika_musa, pelilapaisty",
+    "nopee, aani, mika_musa, pelilapaisty, the game time (its delays and its clock)",
     "buf (the frame buffer's contents)",
     "save, installed, original, info",
     "keybuffer",
@@ -64,12 +65,15 @@ const std::vector<std::string> group_names = {
     "musa, laske_musa, n, joku",
 };
 
-std::array<std::uint64_t, 16> group_digests() {
+std::array<std::uint64_t, 16> group_digests(const platform::Pace& pace) {
     const GameState& g = game;
     std::array<Digest, 16> d;
     add_values(d[0], {g.gamestate, g.hardnes, g.alienwave});
     add_values(d[1], {g.x});
     add_values(d[2], {g.nopee, g.aani, g.mika_musa, g.pelilapaisty});
+    d[2].add_value(pace.delay_units);
+    d[2].add_value(pace.clock_readings);
+    d[2].add_value(static_cast<std::uint64_t>(pace.clock_seen));
     d[3].add_value(g.buf != nullptr);
     if (g.buf) d[3].add(g.buf, frame_buffer_size);
     add_values(d[4], {g.save.is_open(), g.installed, g.original.routine != nullptr,
@@ -175,16 +179,16 @@ std::vector<platform::DataFileReader> data_file_readers() {
 
 }  // namespace
 
-platform::Sketched game_state_reading() {
+platform::Sketched game_state_reading(const platform::Pace& pace) {
     // A value added to `game` belongs in one of the groups above: this size says it is not.
     static_assert(sizeof(void*) != 8 || sizeof(GameState) == 5016,
                   "a value of `game` the recordings' digest leaves out");
-    const std::array<std::uint64_t, 16> digests = group_digests();
+    const std::array<std::uint64_t, 16> digests = group_digests(pace);
     return platform::sketched(digests);
 }
 
 std::uint64_t game_state_digest() {
-    return game_state_reading().digest;
+    return game_state_reading({}).digest;
 }
 
 platform::StateDigest game_state_digests() {

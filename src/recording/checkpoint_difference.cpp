@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/runtime.h"
-
 namespace platform {
 
 namespace {
@@ -153,31 +151,11 @@ std::string sound_difference(const Checkpoint& seen, const Checkpoint& recorded,
     return text;
 }
 
-// The game time of so many delay units, in seconds.
-std::string game_seconds(std::uint64_t delay_units) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f s",
-                  static_cast<double>(delay_units) * delay_unit_nanoseconds / 1e9);
-    return text;
-}
-
-std::string pace_difference(const Checkpoint& seen, const Checkpoint& recorded) {
-    if (seen.delay_units != recorded.delay_units)
-        return "the game's pace differs: its delays came to " + game_seconds(seen.delay_units) +
-               " of game time in the replay, " + game_seconds(recorded.delay_units) +
-               " in the recorded run";
-    return "the game's pace differs: it had read the clock " + std::to_string(seen.clock_readings) +
-           " times in the replay, " + std::to_string(recorded.clock_readings) +
-           " in the recorded run";
-}
-
 }  // namespace
 
 std::string checkpoint_difference(const Checkpoint& seen, const Checkpoint& recorded,
                                   const ReplayView& replay) {
     std::vector<std::string> parts;
-    if (seen.delay_units != recorded.delay_units || seen.clock_readings != recorded.clock_readings)
-        parts.push_back(pace_difference(seen, recorded));
     if (seen.state != recorded.state)
         parts.push_back(state_difference(seen, recorded, replay.state));
     if (seen.screen != recorded.screen) parts.push_back(screen_difference(seen, recorded, replay));

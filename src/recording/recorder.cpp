@@ -7,6 +7,11 @@
 
 namespace platform {
 
+void Pace::clock_read(std::int64_t seconds) {
+    ++clock_readings;
+    clock_seen = seconds;
+}
+
 void Pace::delayed(std::int64_t nanoseconds) {
     if (nanoseconds > 0)
         delay_units += static_cast<std::uint64_t>(nanoseconds) / delay_unit_nanoseconds;
@@ -16,10 +21,8 @@ Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, HeardAndS
                            const Pace& pace, std::uint64_t point, bool take) {
     Checkpoint checkpoint;
     checkpoint.point = point;
-    checkpoint.delay_units = pace.delay_units;
-    checkpoint.clock_readings = pace.clock_readings;
     if (state.read) {
-        const Sketched reading = state.read();
+        const Sketched reading = state.read(pace);
         checkpoint.state = reading.digest;
         checkpoint.state_sketch = reading.sketch;
     }
@@ -126,7 +129,7 @@ std::int64_t Recorder::clock_read(std::int64_t machine_seconds) {
     if (recording_.clock.empty() || recording_.clock.back().seconds != machine_seconds)
         recording_.clock.push_back({machine_seconds, 0});
     ++recording_.clock.back().count;
-    ++pace_.clock_readings;
+    pace_.clock_read(machine_seconds);
     unkept_ = true;
     return machine_seconds;
 }

@@ -15,21 +15,24 @@
 
 namespace platform {
 
-// How a checkpoint reads the program's own state (the machine's screen memory and what was
-// heard and shown are read beside it): its digest in at most 16 groups of values, and the
-// names of each group's values, for saying which differ.
-struct StateDigest {
-    std::function<Sketched()> read;
-    std::vector<std::string> groups;
-};
-
-// The game's pace, as a checkpoint holds it: the delays it has made, in delay units, and its
-// readings of the clock. The same on every machine, however long the delays really took.
+// The game's pace: the delays it has made, in delay units (its game time), and the clock as it
+// has seen it. The same on every machine, however long the delays really took: a checkpoint's
+// state holds it.
 struct Pace {
     std::uint64_t delay_units = 0;
     std::uint64_t clock_readings = 0;
-    // A delay point, as long as the game asked for.
+    std::int64_t clock_seen = 0;  // the last reading (0 before the first)
+    // A delay point, as long as the game asked for, once it has ended.
     void delayed(std::int64_t nanoseconds);
+    void clock_read(std::int64_t seconds);
+};
+
+// How a checkpoint reads the program's own state with the game's pace (the machine's screen
+// memory and what was heard and shown are read beside it): its digest in at most 16 groups of
+// values, and the names of each group's values, for saying which differ.
+struct StateDigest {
+    std::function<Sketched(const Pace&)> read;
+    std::vector<std::string> groups;
 };
 
 // A checkpoint as the poll point `point` begins, of what was heard and shown since the one

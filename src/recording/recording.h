@@ -44,10 +44,6 @@ struct Checkpoint {
     std::uint32_t sound_sketch = 0;
     // The console text shown since the checkpoint before; 0 when none was.
     std::uint64_t console = 0;
-    // The game's pace: its delays so far, in delay units (100 us: the game time), and how many
-    // times it has read the clock.
-    std::uint64_t delay_units = 0;
-    std::uint64_t clock_readings = 0;
     bool operator==(const Checkpoint&) const = default;
 };
 
@@ -84,8 +80,8 @@ enum class RunEnd : std::uint8_t { stopped = 0, exited = 1 };
 
 struct Recording {
     // 4: the file is a log of checked records, each what is new since the one before, so that
-    // a run is kept by appending; checkpoints hold the game's pace; a recording keeps the
-    // three state files alone. (3: checkpoints hear the speaker and read the console, are
+    // a run is kept by appending; a checkpoint's state holds the game's pace; a recording keeps
+    // the three state files alone. (3: checkpoints hear the speaker and read the console, are
     // taken on screens that wait for a key, and are digested with XXH3; the header names the
     // game's version and build. 2: a poll point hands the game at most one keyboard byte.)
     static constexpr std::uint16_t format_version = 4;
@@ -156,7 +152,7 @@ class RecordingLog {
     std::uint64_t key_point_ = 0;
     std::int64_t key_time_ = 0;
     std::size_t checkpoints_ = 0;
-    Checkpoint checkpoint_;
+    std::uint64_t checkpoint_point_ = 0;
 };
 
 // The whole file of a recording.

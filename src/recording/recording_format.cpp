@@ -55,9 +55,8 @@ class Writer {
         number(value.size());
         raw(value);
     }
-    // Its point is written by the caller, as a step from the one before; its pace as steps from
-    // `before`'s.
-    void checkpoint(const Checkpoint& value, const Checkpoint& before) {
+    // Its point is written by the caller, as a step from the one before.
+    void checkpoint(const Checkpoint& value) {
         fixed64(value.state);
         fixed32(value.state_sketch);
         fixed64(value.screen);
@@ -68,8 +67,6 @@ class Writer {
             fixed32(value.sound_sketch);
         }
         if (value.console != 0) fixed64(value.console);
-        number(value.delay_units - before.delay_units);
-        number(value.clock_readings - before.clock_readings);
     }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
 
@@ -148,7 +145,7 @@ class Reader {
         const auto part = raw(count(1));
         return {part.begin(), part.end()};
     }
-    Checkpoint checkpoint(std::uint64_t point, const Checkpoint& before) {
+    Checkpoint checkpoint(std::uint64_t point) {
         Checkpoint value;
         value.point = point;
         value.state = fixed64();
@@ -166,8 +163,6 @@ class Reader {
             value.console = fixed64();
             if (value.console == 0) throw Damaged{};
         }
-        value.delay_units = count_sum(before.delay_units, number());
-        value.clock_readings = count_sum(before.clock_readings, number());
         return value;
     }
     bool at_end() const { return at_ == bytes_.size(); }
@@ -234,27 +229,25 @@ class RecordingLog::Part {
         const auto& checkpoints = recording.checkpoints;
         out.number(checkpoints.size() - log.checkpoints_);
         for (std::size_t i = log.checkpoints_; i < checkpoints.size(); ++i) {
-            out.number(checkpoints[i].point - log.checkpoint_.point);
-            out.checkpoint(checkpoints[i], log.checkpoint_);
-            log.checkpoint_ = checkpoints[i];
+            out.number(checkpoints[i].point - log.checkpoint_point_);
+            out.checkpoint(checkpoints[i]);
+            log.checkpoint_point_ = checkpoints[i].point;
         }
         log.checkpoints_ = checkpoints.size();
 
         // Where the run stands: held only by the file's last record.
-        Checkpoint before = log.checkpoint_;
         const bool pending = so_far && so_far->pending;
         out.number(pending ? 1 : 0);
         if (pending) {
-            out.number(so_far->pending->point - before.point);
-            out.checkpoint(*so_far->pending, before);
-            before = *so_far->pending;
+            out.number(so_far->pending->point - log.checkpoint_point_);
+            out.checkpoint(*so_far->pending);
         }
         out.number(so_far ? so_far->point : recording.end_point);
         out.number(so_far ? so_far->frames : recording.end_frames);
         out.signed_number(microseconds(so_far ? so_far->time : recording.end_time));
         out.byte(static_cast<std::uint8_t>(so_far ? RunEnd::stopped : recording.end));
         out.signed_number(so_far ? 0 : recording.exit_status);
-        out.checkpoint(so_far ? so_far->checkpoint : recording.final_checkpoint, before);
+        out.checkpoint(so_far ? so_far->checkpoint : recording.final_checkpoint);
     }
 };
 
@@ -396,7 +389,7 @@ class PartReader {
     explicit PartReader(Recording& recording)
         : recording_(recording), clock_seconds_(recording.calendar_start) {}
 
-    void read(Reader& in) {
+    void read(Reader& in, RecordKind kind) {
         auto& clock = recording_.clock;
         for (std::size_t n = in.count(2); n > 0; --n) {
             const std::int64_t step = in.signed_number();
@@ -419,15 +412,16 @@ class PartReader {
             key.time = in_nanoseconds(key_time_);
             recording_.keys.push_back(key);
         }
-        for (std::size_t n = in.count(28); n > 0; --n)
-            recording_.checkpoints.push_back(last_ = next_checkpoint(in, last_));
+        for (std::size_t n = in.count(26); n > 0; --n) {
+            recording_.checkpoints.push_back(next_checkpoint(in, point_));
+            point_ = recording_.checkpoints.back().point;
+        }
 
         pending_.reset();
-        Checkpoint before = last_;
         if (const std::uint64_t pending = in.number(); pending > 1) {
             throw Damaged{};
         } else if (pending == 1) {
-            pending_ = before = next_checkpoint(in, before);
+            pending_ = next_checkpoint(in, point_);
         }
         recording_.end_point = in.number();
         recording_.end_frames = in.number();
@@ -439,7 +433,9 @@ class PartReader {
         if (status < std::numeric_limits<int>::min() || status > std::numeric_limits<int>::max())
             throw Damaged{};
         recording_.exit_status = static_cast<int>(status);
-        recording_.final_checkpoint = in.checkpoint(recording_.end_point, before);
+        // A run kept before its end stands where it was stopped.
+        if (kind == RecordKind::so_far && (end != 0 || status != 0)) throw Damaged{};
+        recording_.final_checkpoint = in.checkpoint(recording_.end_point);
         if (!in.at_end()) throw Damaged{};
     }
 
@@ -454,17 +450,17 @@ class PartReader {
     }
 
   private:
-    static Checkpoint next_checkpoint(Reader& in, const Checkpoint& before) {
+    static Checkpoint next_checkpoint(Reader& in, std::uint64_t point_before) {
         const std::uint64_t step = in.number();
         if (step == 0) throw Damaged{};
-        return in.checkpoint(count_sum(before.point, step), before);
+        return in.checkpoint(count_sum(point_before, step));
     }
 
     Recording& recording_;
     std::int64_t clock_seconds_;
     std::uint64_t key_point_ = 0;
     std::int64_t key_time_ = 0;
-    Checkpoint last_;
+    std::uint64_t point_ = 0;  // the last checkpoint's
     std::optional<Checkpoint> pending_;
 };
 
@@ -490,7 +486,7 @@ Recording decode_recording(std::span<const std::uint8_t> bytes) {
         while (const auto record = records.next()) {
             if (record->first == RecordKind::start || last == RecordKind::end) throw Damaged{};
             Reader body(record->second);
-            parts.read(body);
+            parts.read(body, record->first);
             last = record->first;
         }
         if (!last) throw RecordingError("damaged: the file ends before any of the run was kept");

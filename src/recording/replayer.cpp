@@ -145,7 +145,7 @@ std::int64_t Replayer::clock_read(std::int64_t /*machine_seconds*/) {
         out_of_step("at " + position(frames_, points_) +
                     ": the program reads the clock more often than it did");
     ++clock_used_;
-    ++pace_.clock_readings;
+    pace_.clock_read(recording_.clock[clock_run_].seconds);
     return recording_.clock[clock_run_].seconds;
 }
 
