@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 #include "recording/recording_writer.h"
 #include "test_machine.h"
 
@@ -14,6 +19,17 @@ using platform::RecordingWriter;
 
 Bytes part(std::size_t size, std::uint8_t value) {
     return Bytes(size, value);
+}
+
+// The writer's finish, which waits for its thread: a writer that never finishes fails the test
+// instead of hanging it.
+bool finished(RecordingWriter& writer) {
+    auto finishing = std::async(std::launch::async, [&] { return writer.finish(); });
+    if (finishing.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fputs("the recording's writer did not finish within 30 s\n", stderr);
+        std::_Exit(1);
+    }
+    return finishing.get();
 }
 
 TEST(RecordingWriter, ThePartsBecomeTheFileInTheirOrder) {
@@ -27,7 +43,7 @@ TEST(RecordingWriter, ThePartsBecomeTheFileInTheirOrder) {
         const Bytes added = part(n * 100u, n);
         expected.insert(expected.end(), added.begin(), added.end());
     }
-    EXPECT_TRUE(writer.finish());
+    EXPECT_TRUE(finished(writer));
     EXPECT_FALSE(writer.failed());
     EXPECT_EQ(read_file(file), expected);
     writer.append(part(10, 0));  // after the end: nothing
@@ -42,14 +58,15 @@ TEST(RecordingWriter, TheOldFileStaysUntilThereIsANewOneAndALinkIsReplaced) {
     std::filesystem::create_symlink(dir.path() / "victim", dir.path() / "run.kxr");
     {
         RecordingWriter nothing(dir.path() / "run.kxr");
-        EXPECT_TRUE(nothing.finish());
+        EXPECT_TRUE(finished(nothing));
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "run.kxr")) << "nothing was written";
     {
         RecordingWriter writer(dir.path() / "run.kxr");
         writer.append(part(5, 1));
         writer.append(part(5, 2));
-    }  // finished as it ends
+        EXPECT_TRUE(finished(writer));
+    }
     EXPECT_EQ(read_file(dir.path() / "victim"), kept) << "written through the link";
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "run.kxr"));
     EXPECT_EQ(read_file(dir.path() / "run.kxr"), (Bytes{1, 1, 1, 1, 1, 2, 2, 2, 2, 2}));
@@ -60,7 +77,7 @@ TEST(RecordingWriter, APartThatCannotBeWrittenStopsAllAfterIt) {
     RecordingWriter writer(dir.path() / "none" / "run.kxr");
     writer.append(part(5, 1));
     writer.append(part(5, 2));
-    EXPECT_FALSE(writer.finish());
+    EXPECT_FALSE(finished(writer));
     EXPECT_TRUE(writer.failed());
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
