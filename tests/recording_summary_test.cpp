@@ -135,7 +135,7 @@ TEST(RecordingSummary, ATamperedRecordingNeverHasItsReplayProveWhatDidNotHappen)
         const char* what;
         std::filesystem::path file;
         int status;
-        const char* said;    // how the message begins, after the file's name
+        const char* said;    // what its one line of message says
         const json* proved;  // what the replay proves, when it is the untampered run's
         std::function<void(const json&)> holds;  // what else the summary says
     } cases[] = {
