@@ -1,12 +1,14 @@
 // What recordings cost: the size of a recorded ten-minute game, how fast it replays headless
-// with its checkpoints checked, and how much more processor time play in the window takes
-// while it is recorded.
+// with its checkpoints checked, how many bytes keeping a run on disk writes a minute of play
+// (the same for a short run as a long one), and how much more processor time play in the
+// window takes while it is recorded.
 //
 //   recording_bench [SECONDS]     SECONDS of play in the window each way (default 10); CI-like
 //                                 runs use SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -17,8 +19,10 @@
 #include "play/peligame.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
+#include "recording/recording_writer.h"
 #include "recording/replayer.h"
 #include "shell/outer_loop.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -29,13 +33,13 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Ten minutes of a player: ENTER through the speed screen and the logo, GAME once the intro
-// has run, then moving and firing all the time, with CTRL now and then to play the wave again
-// after a GAME OVER.
-std::string ten_minutes_of_keys() {
+// Minutes of a player: ENTER through the speed screen and the logo, GAME once the intro has
+// run, then moving and firing all the time, with CTRL now and then to play the wave again after
+// a GAME OVER.
+std::string minutes_of_keys(int minutes) {
     std::mt19937 random(10);
     std::string script = "0.3 down ENTER\n1.5 up ENTER\n11 tap SPACE\n";
-    for (double t = 12; t < 600;) {
+    for (double t = 12; t < 60.0 * minutes;) {
         const char* key = random() % 2 ? "LEFT" : "RIGHT";
         const double held = 0.1 + static_cast<double>(random() % 800) / 1000;
         script += std::to_string(t) + " down " + key + "\n";
@@ -49,27 +53,64 @@ std::string ten_minutes_of_keys() {
     return script;
 }
 
-platform::Recording record_ten_minutes(const std::filesystem::path& directory) {
+// What a recorded run of so many minutes kept on disk as it went, once a second as the window
+// keeps it: every part handed to the writer.
+struct KeptRun {
+    platform::Recording recording;
+    std::vector<std::size_t> parts;
+};
+
+KeptRun record_minutes(const std::filesystem::path& directory, int minutes) {
     platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                 1'000'000'000, directory, KORVANEX_SOURCE_DATA_DIR),
                                 game_state_digests());
+    KeptRun run;
+    recorder.keep_while_recording(
+        [&](std::vector<std::uint8_t> part) { run.parts.push_back(part.size()); });
     platform::VirtualSetup setup;
     setup.machine.current_directory = directory;
     setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
-    setup.keys = platform::parse_key_script(ten_minutes_of_keys());
-    setup.until = 600'000'000'000;
+    setup.keys = platform::parse_key_script(minutes_of_keys(minutes));
+    setup.until = std::int64_t{60'000'000'000} * minutes;
     platform::VirtualMachine machine(std::move(setup));
     machine.attach_tap(&recorder);
     game = GameState{};
     machine.run(game_main);
-    return recorder.recording();
+    run.recording = recorder.recording();
+    return run;
+}
+
+// Keeping a run on disk writes what is new since the last keeping, so the bytes a minute are
+// the same however long the run: the last minutes of a long run cost what the first did.
+void measure_keeping() {
+    const auto directory = std::filesystem::temp_directory_path() / "korvanex-recording-bench";
+    for (const int minutes : {2, 10, 40}) {
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        const KeptRun run = record_minutes(directory, minutes);
+        std::size_t written = 0;
+        for (const std::size_t part : run.parts)
+            written += part;
+        // The last minute alone, a keeping a second.
+        std::size_t last_minute = 0;
+        for (std::size_t i = run.parts.size() > 60 ? run.parts.size() - 60 : 0;
+             i < run.parts.size(); ++i)
+            last_minute += run.parts[i];
+        std::printf(
+            "kept on disk while it ran, a %d-minute game wrote %zu bytes in %zu keepings: "
+            "%.0f bytes a minute of play, %zu in its last minute (target: the same for every "
+            "length)\n",
+            minutes, written, run.parts.size(), static_cast<double>(written) / minutes,
+            last_minute);
+    }
+    std::filesystem::remove_all(directory);
 }
 
 void measure_replay() {
     const auto directory = std::filesystem::temp_directory_path() / "korvanex-recording-bench";
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
-    const platform::Recording recording = record_ten_minutes(directory);
+    const platform::Recording recording = record_minutes(directory, 10).recording;
     std::filesystem::remove_all(directory);
     std::printf(
         "a recorded 10-minute game: %zu bytes, %zu keyboard bytes, %zu checkpoints "
@@ -80,7 +121,7 @@ void measure_replay() {
     double best = 0, fastest = 0;
     std::uint64_t frames = 0;
     for (int round = 0; round < 3; ++round) {
-        platform::ReplayDirectory replay_directory(recording.state_files);
+        platform::ReplayDirectory replay_directory(recording.state_files, state_file_names());
         platform::VirtualSetup setup;
         setup.machine.current_directory = replay_directory.path();
         setup.machine.data_directory = KORVANEX_SOURCE_DATA_DIR;
@@ -109,8 +150,10 @@ double play_in_the_window(double seconds, bool recorded) {
     platform::Recorder recorder(
         recording_start(platform::RecordedMachine::real_machine, 0, ".", KORVANEX_SOURCE_DATA_DIR),
         game_state_digests());
+    std::optional<platform::RecordingWriter> writer;
+    if (recorded) writer.emplace(file);
     recorder.keep_while_recording(
-        [&](const platform::Recording& r) { platform::save_recording(file, r); });
+        [&](std::vector<std::uint8_t> part) { writer->append(std::move(part)); });
     RealGameOptions options;
     options.program = frame_loop;
     options.data_directory = KORVANEX_SOURCE_DATA_DIR;
@@ -124,6 +167,7 @@ double play_in_the_window(double seconds, bool recorded) {
     };
     run_real_game(options);
     const double share = (processor_seconds() - start_cpu) / seconds_since(start_wall);
+    if (writer) writer->finish();
     std::filesystem::remove(file);
     return share;
 }
@@ -165,6 +209,7 @@ double recorder_microseconds_a_frame() {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::stod(argv[1]) : 10;
     measure_replay();
+    measure_keeping();
     const double plain = play_in_the_window(seconds, false);
     const double recorded = play_in_the_window(seconds, true);
     std::printf("play in the window for %.0f s: %.2f %% of one core, recorded %.2f %%\n", seconds,

@@ -20,6 +20,7 @@
 #include "platform/sdl/real_machine.h"
 #include "recording/recorded_files.h"
 #include "recording/replay_viewer.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path file =
         argc > 1 ? argv[1] : KORVANEX_SOURCE_RECORDINGS_DIR "/novice-whole-game.kxr";
     const platform::Recording recording = platform::load_recording(file);
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::MachineSetup setup;
     setup.current_directory = directory.path();
     setup.data_directory = KORVANEX_SOURCE_DATA_DIR;

@@ -72,4 +72,25 @@ TEST(KeyScript, ABadLineIsAnErrorThatNamesIt) {
     }
 }
 
+// A line of any length, or one holding a terminal's control codes, is quoted in a message of a
+// line's length with nothing in it a terminal would act on.
+TEST(KeyScript, ABadLineIsQuotedShortAndPrintable) {
+    const std::string long_key(20'000'000, 'X');
+    const std::string eighty(80, 'X');
+    const std::pair<std::string, std::string> cases[] = {
+        {"1 tap " + long_key + "\n",
+         "line 1: unknown key '" + eighty + "...' (\"1 tap " + std::string(74, 'X') + "...\")"},
+        {"1 tap \x1b[2J\n", "line 1: unknown key '\\x1b[2J' (\"1 tap \\x1b[2J\")"},
+        {long_key + " tap ENTER\n", "line 1: bad time '" + eighty + "...' (\"" + eighty + "...\")"},
+    };
+    for (const auto& [script, message] : cases) {
+        try {
+            platform::parse_key_script(script);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::KeyScriptError& error) {
+            EXPECT_EQ(std::string(error.what()), "key script " + message);
+        }
+    }
+}
+
 }  // namespace

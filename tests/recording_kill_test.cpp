@@ -20,6 +20,7 @@
 #include "recording/recorded_files.h"
 #include "recording/replayer.h"
 #include "shell/outer_loop.h"
+#include "shell/start_up.h"
 #include "test_machine.h"
 #include "window_events.h"
 
@@ -70,7 +71,7 @@ std::optional<Recording> kept(const std::filesystem::path& file) {
 }
 
 std::pair<Replayer::Outcome, std::string> replay_headless(const Recording& recording) {
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
     Replayer replayer(recording, game_state_digests());
     machine.attach_tap(&replayer);

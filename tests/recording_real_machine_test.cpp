@@ -61,7 +61,7 @@ class RecordingsAcrossMachines : public ::testing::Test {
 
     static std::pair<Replayer::Outcome, std::string> replay_headless(
         Recording recording, const std::function<void()>& program = game_main) {
-        platform::ReplayDirectory directory(recording.state_files);
+        platform::ReplayDirectory directory(recording.state_files, state_file_names());
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
         Replayer replayer(std::move(recording), game_state_digests());
         machine.attach_tap(&replayer);
@@ -167,7 +167,7 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
     }
 
     const Recording& recording = recorder.recording();
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::ReplayControls controls;
     controls.speed_step = 2;  // four times as fast: and so the fast replay is tested too
     Replayer replayer(recording, game_state_digests(), &controls);
@@ -245,7 +245,7 @@ TEST_F(RecordingsAcrossMachines, AWatchedReplayAtItsEndWaitsForEscAndCanBeSought
         machine.run(game_main);
     }
     const Recording& recording = recorder.recording();
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::ReplayControls controls;
     ReplayWatch watch(recording, game_main, directory, controls);
     watch.start_at({2.0, std::nullopt});

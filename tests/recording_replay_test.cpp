@@ -61,17 +61,23 @@ class Recordings : public ::testing::Test {
     }
 
     // The whole game played with the keys in the player's directory until then, recorded,
-    // with every recording the recorder kept along the way.
+    // with the file the recorder kept along the way as it stood after each part it added.
     struct KeptRun {
         Recording whole;
         std::vector<Recording> kept;
+        std::vector<std::size_t> parts;  // each part's bytes
+        Bytes file;
     };
     KeptRun record_keeping(const char* keys, double until) {
         platform::Recorder recorder(recording_start(platform::RecordedMachine::virtual_machine,
                                                     1'000'000'000, player.path(), data_directory),
                                     game_state_digests());
         KeptRun run;
-        recorder.keep_while_recording([&](const Recording& r) { run.kept.push_back(r); });
+        recorder.keep_while_recording([&](std::vector<std::uint8_t> part) {
+            run.parts.push_back(part.size());
+            run.file.insert(run.file.end(), part.begin(), part.end());
+            run.kept.push_back(platform::decode_recording(run.file));
+        });
         platform::VirtualSetup setup = in_directory(player.path(), data_directory);
         setup.keys = platform::parse_key_script(keys);
         setup.until = seconds(until);
@@ -86,7 +92,7 @@ class Recordings : public ::testing::Test {
     // Replays a recording on a fresh virtual machine: the replay's outcome and message.
     static std::pair<Replayer::Outcome, std::string> replay(Recording recording) {
         platform::VirtualSetup setup = in_directory(".", data_directory);
-        platform::ReplayDirectory directory(recording.state_files);
+        platform::ReplayDirectory directory(recording.state_files, state_file_names());
         setup.machine.current_directory = directory.path();
         Replayer replayer(std::move(recording), game_state_digests());
         platform::VirtualMachine machine(std::move(setup));
@@ -190,6 +196,50 @@ TEST_F(Recordings, AReplayOutOfStepNamesTheFirstDifferingCheckpoint) {
 
 // Each part of a checkpoint that differs is named: the groups of the game's values, the band
 // of the screen, the run of the speaker's changes, their count, the console text.
+// The game's pace is in every checkpoint's state: a build whose frames last longer, or that
+// reads the clock more often, goes out of step at its first checkpoint, though nothing else of
+// the game differs.
+TEST_F(Recordings, AReplayAtAnotherPaceGoesOutOfStep) {
+    const auto frames = [](std::int32_t units, int clock_readings) {
+        return [units, clock_readings] {
+            for (int i = 0; i < clock_readings; ++i)
+                platform::time();
+            for (int frame = 0; frame < 40; ++frame)
+                platform::delay_units(units);
+        };
+    };
+    platform::Recorder recorder(Recording{}, game_state_digests());
+    platform::VirtualSetup setup;
+    setup.until = seconds(10);
+    platform::VirtualMachine machine(std::move(setup));
+    machine.attach_tap(&recorder);
+    game = GameState{};
+    machine.run(frames(400, 1));
+    const Recording recorded = recorder.recording();
+    ASSERT_GE(recorded.checkpoints.size(), 2u);
+
+    const struct {
+        const char* what;
+        std::function<void()> program;
+        const char* says;
+    } cases[] = {
+        {"a frame of 440 units", frames(440, 1),
+         "out of step at checkpoint 1 (0.66 s, the text screen, frame 16, poll point 16): the "
+         "game's "
+         "state differs (nopee, aani, mika_musa, pelilapaisty, the game time (its delays and its "
+         "clock))"},
+        {"the same frames", frames(400, 1), ""},
+    };
+    for (const auto& c : cases) {
+        platform::VirtualMachine replaying({});
+        Replayer replayer(recorded, game_state_digests());
+        replaying.attach_tap(&replayer);
+        game = GameState{};
+        replaying.run(c.program);
+        EXPECT_EQ(replayer.message(), c.says) << c.what;
+    }
+}
+
 TEST_F(Recordings, AReplayOutOfStepSaysWhatDiffers) {
     const Recording recorded = platform::load_recording(record(play_keys, 26));
     const auto in_play = std::find_if(
@@ -284,6 +334,12 @@ TEST_F(Recordings, WhatIsKeptWhileRecordingReplaysToWhereItWasKept) {
     const std::vector<Recording>& kept = run.kept;
     ASSERT_GE(kept.size(), 10u) << "a recording is kept about once a second";
     EXPECT_EQ(kept.back(), run.whole) << "the whole recording is kept at the end";
+    // Each part holds only what is new since the one before, and where the run stands: all the
+    // parts together are the whole recording and little more (a run rewritten at each keeping
+    // would write it many times over).
+    const std::size_t whole = platform::encode_recording(run.whole).size();
+    EXPECT_GE(run.file.size(), whole);
+    EXPECT_LT(run.file.size(), whole + 100 * run.parts.size());
     for (const std::size_t i : {std::size_t{0}, kept.size() / 2, kept.size() - 2}) {
         EXPECT_LT(kept[i].end_point, run.whole.end_point);
         const auto [outcome, message] = replay(kept[i]);
@@ -320,8 +376,9 @@ TEST_F(Recordings, WhatIsKeptReachesWithinASecondOfEveryMomentOnEveryScreen) {
 
 TEST_F(Recordings, APausedReplayStandsStillAndEachPaceTakesItsShareOfTheTime) {
     const Recording recording = platform::load_recording(record(play_keys, 26));
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     const auto replay_with = [&](platform::ReplayControls& controls, std::int64_t until) {
+        directory.restore(recording.state_files);  // as the last replay's game left them
         platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
         setup.until = until;
         auto machine = std::make_unique<platform::VirtualMachine>(std::move(setup));
@@ -461,7 +518,7 @@ TEST_F(Recordings, RoundsPassedOverAreRecordedAndReplayedAsIfTheyHadRun) {
         << "the recordings differ";
     EXPECT_FALSE(passing.checkpoints.empty());
 
-    platform::ReplayDirectory directory(passing.state_files);
+    platform::ReplayDirectory directory(passing.state_files, state_file_names());
     platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
     Replayer replayer(passing, game_state_digests());
     platform::VirtualMachine machine(std::move(setup));

@@ -23,6 +23,7 @@
 #include "recording/replay_viewer.h"
 #include "recording/replayer.h"
 #include "shell/outer_loop.h"
+#include "shell/start_up.h"
 #include "test_machine.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(ReplayTimeline, IsTheSimulatorsClockAtEveryPoint) {
                           {"novice-whole-game", false}, {"final-wave-won", true}};
     for (const Case& c : cases) {
         const Recording recording = c.later_keys ? with_later_keys(golden(c.name)) : golden(c.name);
-        platform::ReplayDirectory directory(recording.state_files);
+        platform::ReplayDirectory directory(recording.state_files, state_file_names());
         platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
         Replayer replayer(recording, game_state_digests());
         TimelineCheck check(&replayer, recording);
@@ -160,7 +161,7 @@ struct Watched {
 // Watches the recording from `start` and seeks to each of `seeks` in turn.
 Watched watch(const Recording& recording, std::vector<std::int64_t> seeks,
               std::optional<platform::ReplayPosition> start = std::nullopt) {
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::ReplayControls controls;
     platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
     // The virtual clock runs through every pass: a seek that never arrives ends the run here.
@@ -176,7 +177,7 @@ Watched watch(const Recording& recording, std::vector<std::int64_t> seeks,
 // What `korvanex-sim --replay FILE --shot T:...` shows at each time.
 std::vector<platform::IndexedImage> shots(const Recording& recording,
                                           const std::vector<std::int64_t>& times) {
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::VirtualSetup setup = in_directory(directory.path(), data_directory);
     for (const std::int64_t time : times)
         setup.screenshots.push_back({time, "unused.png"});
@@ -239,7 +240,7 @@ TEST(ReplayWatch, EachSeekShowsWhatTheSimulatorShowsAtItsTarget) {
 TEST(ReplayWatch, TheIndexHoldsTheWavesTheSummarySeesAtTheirTimes) {
     const Recording recording = golden("novice-whole-game");
     // The summary's waves, and where on the simulator's clock each began.
-    platform::ReplayDirectory directory(recording.state_files);
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::VirtualMachine machine(in_directory(directory.path(), data_directory));
     Replayer replayer(recording, game_state_digests());
     struct Summary : ReplaySummary {

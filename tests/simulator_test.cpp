@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -65,10 +66,18 @@ TEST(Simulator, AKeyScriptThatCannotBeReadIsRefusedWithTheCause) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path() / "keys");
     std::filesystem::create_symlink("loop", dir.path() / "loop");
+    // A pipe with no writer, a device that never ends, a file larger than any script (sparse).
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    { std::ofstream(dir.path() / "huge"); }
+    std::filesystem::resize_file(dir.path() / "huge", (16u << 20) + 1);
     const std::pair<std::filesystem::path, const char*> cases[] = {
         {dir.path() / "keys", "cannot be read: it is a directory"},
         {dir.path() / "absent", "cannot be read: there is no such file"},
         {dir.path() / "loop", "cannot be read: a loop of symbolic links"},
+        {dir.path() / "pipe", "cannot be read: it is not a regular file"},
+        {"/dev/zero", "cannot be read: it is not a regular file"},
+        {dir.path() / "huge",
+         "cannot be read: it is 16777217 bytes, more than a key script holds (at most 16777216)"},
     };
     for (const auto& [keys, cause] : cases) {
         std::ostringstream errors;
@@ -95,6 +104,9 @@ TEST(Simulator, AnOutputWithNoPlaceToGoIsRefusedBeforeTheRun) {
         {{"--record", absent + "/r.kxr"},
          "--record " + absent + "/r.kxr cannot be written: there is no directory " + absent},
         {{"--frames", file}, "--frames " + file + " cannot be made: it is not a directory"},
+        {{"--frames", absent + "/frames"},
+         "--frames " + absent + "/frames cannot be made: there is no directory " + absent},
+        {{"--dir", absent}, "--dir " + absent + ": no such folder"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--dir", dir.path().string(), "--until", "600"};
@@ -139,6 +151,19 @@ TEST(Simulator, EveryOutputReplacesWhatIsAtItsNameAndFollowsNoLink) {
             << c.option << " left no file of its own";
         EXPECT_GT(std::filesystem::file_size(dir.path() / c.output), 0u) << c.option;
     }
+}
+
+TEST(Simulator, ARecordingClearsWhatAKilledWriterOfItLeft) {
+    ScratchDirectory dir;
+    write_file(dir.path() / ".run.kxr.AbC123", Bytes(100, 0));
+    write_file(dir.path() / ".other.kxr.AbC123", Bytes(100, 0));
+    std::ostringstream errors;
+    EXPECT_EQ(run_simulator(options({"--dir", dir.path().string(), "--until", "0.5", "--record",
+                                     (dir.path() / "run.kxr").string()}),
+                            errors),
+              0)
+        << errors.str();
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".other.kxr.AbC123", "run.kxr"}));
 }
 
 TEST(Simulator, WritesScreenshotsTraceAndSoundAndStopsAtTheEndTime) {

@@ -39,40 +39,114 @@ void start_the_game_in(const std::filesystem::path& directory) {
     t.run(game_main);
 }
 
-TEST(StateFilePlaces, AStateFileOnlyInTheDataDirectoryIsMissing) {
-    struct Case {
-        const char* name;
-        Bytes in_data_directory;
-        std::function<void()> read;
-        std::function<bool()> behaved_as_missing;
-    };
-    std::int32_t speed = 0;
-    bool loaded = true;
-    const Case cases[] = {
+// Each state file's reader, and whether it went on as it does when the file is missing.
+struct StateFileReader {
+    const char* name;
+    Bytes content;  // a file the game would take, with a value other than the missing one's
+    std::function<void()> read;
+    std::function<bool()> behaved_as_missing;
+};
+
+std::vector<StateFileReader> state_file_readers() {
+    static std::int32_t speed = 0;
+    static bool loaded = true;
+    return {
         {"speed.spa",
          {45, 45},
-         [&] {
+         [] {
              setkeyhandler();
              enter_menu_screen();
              speed = saada_nopeus();
          },
-         [&] { return speed == default_speed; }},
+         [] { return speed == default_speed; }},
         {"korvanex.snd",
          {5, 1, 3, 25},
          read_settings,
          [] { return game.aani == 1 && game.hardnes == 3 && game.pelilapaisty == 0; }},
-        {"korvanex.sav", {50}, [&] { loaded = read_saved_wave(); }, [&] { return !loaded; }},
+        {"korvanex.sav", {50}, [] { loaded = read_saved_wave(); }, [] { return !loaded; }},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(StateFilePlaces, AStateFileOnlyInTheDataDirectoryIsMissing) {
+    for (const StateFileReader& c : state_file_readers()) {
         ScratchDirectory current, data;
-        write_file(data.path() / c.name, c.in_data_directory);
+        write_file(data.path() / c.name, c.content);
         platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n", 1);
         setup.machine.current_directory = current.path();
         setup.machine.data_directory = data.path();
         TestMachine t(setup);
         t.run(c.read);
         EXPECT_TRUE(c.behaved_as_missing()) << c.name << " was read from the data directory";
-        EXPECT_EQ(read_file(data.path() / c.name), c.in_data_directory) << c.name;
+        EXPECT_EQ(read_file(data.path() / c.name), c.content) << c.name;
+    }
+}
+
+// A state file that is there but cannot be read, or is a symbolic link out of the game's
+// folder, is read as missing and said so in one line (and in the trace, with the cause); a link
+// to a file inside the folder is read through.
+TEST(StateFilePlaces, AStateFileTheGameCannotReadIsMissingAndSaidSo) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path& folder, const std::filesystem::path& file,
+                           const Bytes& content)>
+            make;
+        const char* cause;  // nothing: read through
+    } forms[] = {
+        {"a link out of the folder",
+         [](const auto& folder, const auto& file, const Bytes& content) {
+             write_file(folder.parent_path() / "secret", content);
+             std::filesystem::create_symlink("../secret", file);
+         },
+         "a symbolic link to a file outside the game's folder"},
+        {"a folder",
+         [](const auto&, const auto& file, const Bytes&) {
+             std::filesystem::create_directory(file);
+         },
+         "it is a directory"},
+        {"a link to nothing",
+         [](const auto&, const auto& file, const Bytes&) {
+             std::filesystem::create_symlink("gone", file);
+         },
+         "a symbolic link to nothing"},
+        {"a link inside the folder",
+         [](const auto& folder, const auto& file, const Bytes& content) {
+             std::filesystem::create_directory(folder / "kept");
+             write_file(folder / "kept" / "old", content);
+             std::filesystem::create_symlink("kept/old", file);
+         },
+         nullptr},
+    };
+    for (const auto& form : forms) {
+        for (const StateFileReader& c : state_file_readers()) {
+            ScratchDirectory scratch;
+            const std::filesystem::path folder = scratch.path() / "game";
+            std::filesystem::create_directory(folder);
+            form.make(folder, folder / c.name, c.content);
+            platform::VirtualSetup setup = setup_with_keys("0 down ENTER\n", 1);
+            setup.machine.current_directory = folder;
+            TestMachine t(setup);
+            testing::internal::CaptureStderr();
+            t.run(c.read);
+            const std::string said = testing::internal::GetCapturedStderr();
+            const std::string where = std::string(form.what) + ", " + c.name;
+            const auto reads = events_of(t.trace_events, platform::TraceEvent::Kind::file_read);
+            ASSERT_FALSE(reads.empty()) << where;
+            if (!form.cause) {
+                EXPECT_FALSE(c.behaved_as_missing()) << where;
+                EXPECT_EQ(said, "") << where;
+                EXPECT_TRUE(reads[0].done) << where;
+                continue;
+            }
+            EXPECT_TRUE(c.behaved_as_missing()) << where;
+            // (The speed screen then writes its file, which a folder in its place refuses.)
+            EXPECT_EQ(lines_of(said).at(0), "korvanex: " + std::string(c.name) +
+                                                " cannot be read: " + form.cause + " (" +
+                                                (folder / c.name).string() +
+                                                "); the game goes on as if it were not there")
+                << where;
+            EXPECT_FALSE(reads[0].done) << where;
+            EXPECT_EQ(reads[0].cause, form.cause) << where;
+        }
     }
 }
 

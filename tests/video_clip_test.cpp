@@ -24,6 +24,7 @@
 #include "png_reading.h"
 #include "recording/recorded_files.h"
 #include "recording/replayer.h"
+#include "shell/start_up.h"
 #include "test_machine.h"
 
 namespace {
@@ -340,7 +341,7 @@ TEST(VideoClip, FfmpegsFailureIsToldAndLeavesTheOldFile) {
 // Where each wave begins, as the replay's summary sees it.
 std::vector<ReplaySummary::Wave> waves_of(const std::filesystem::path& file) {
     const platform::Recording recording = platform::load_recording(file);
-    const platform::ReplayDirectory directory(recording.state_files);
+    const platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::VirtualSetup setup;
     setup.machine.current_directory = directory.path();
     setup.machine.data_directory = data_directory;

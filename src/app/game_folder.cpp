@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/option_folders.h"
 #include "app/user_folder.h"
 
 namespace {
@@ -32,10 +33,9 @@ std::filesystem::path default_game_folder() {
 }
 
 GameFolder open_game_folder(const std::optional<std::filesystem::path>& chosen) {
-    std::error_code code;
     if (chosen) {
-        if (std::filesystem::is_directory(*chosen, code)) return {*chosen, ""};
-        return {{}, "--dir " + chosen->string() + ": no such folder"};
+        const std::string refusal = working_folder_refusal("--dir", *chosen);
+        return {refusal.empty() ? *chosen : std::filesystem::path(), refusal};
     }
     const std::filesystem::path folder = default_game_folder();
     if (folder.empty())

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/option_folders.h"
 #include "app/recorded_game.h"
 #include "app/replay_watch.h"
 #include "app/user_folder.h"
@@ -13,8 +14,10 @@
 #include "platform/sdl/window_margin.h"
 #include "recording/recorded_files.h"
 #include "recording/recorder.h"
+#include "recording/recording_writer.h"
 #include "recording/replay_index.h"
 #include "recording/replay_viewer.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -23,14 +26,24 @@ int record(RealGameOptions options, const std::filesystem::path& file, std::ostr
         recording_start(platform::RecordedMachine::real_machine, std::time(nullptr),
                         options.current_directory, options.data_directory),
         game_state_digests());
+    // The disk is the writer's thread's: the game's thread only hands it what is new.
+    platform::RecordingWriter writer(file);
     bool warned = false;
-    recorder.keep_while_recording([&](const platform::Recording& recording) {
-        if (platform::save_recording(file, recording) || warned) return;
+    const auto warn_once = [&] {
+        if (warned || !writer.failed()) return;
         warned = true;
-        errors << "korvanex: cannot write the recording " << file.string() << "\n";
+        errors << "korvanex: cannot write the recording " << file.string()
+               << "; it holds the run only as far as it was written\n";
+    };
+    recorder.keep_while_recording([&](std::vector<std::uint8_t> part) {
+        warn_once();
+        writer.append(std::move(part));
     });
     options.tap = &recorder;
-    return run_real_game(options);
+    const int status = run_real_game(options);
+    writer.finish();
+    warn_once();
+    return status;
 }
 
 std::string wave_text(std::int32_t code) {
@@ -88,7 +101,8 @@ int replay(RealGameOptions options, const std::filesystem::path& file,
     try {
         recording = platform::load_recording(file);
         program = recorded_program(recording);
-        directory = std::make_unique<platform::ReplayDirectory>(recording.state_files);
+        directory =
+            std::make_unique<platform::ReplayDirectory>(recording.state_files, state_file_names());
         const std::string warning = data_files_warning(recording, options.data_directory);
         if (!warning.empty()) errors << "korvanex: " << warning << "\n";
     } catch (const platform::RecordingError& error) {
@@ -156,7 +170,19 @@ std::filesystem::path last_run_file() {
 int run_recorded_real_game(RealGameOptions options, const RecordingChoice& choice,
                            std::ostream& errors) {
     if (choice.replay) return replay(std::move(options), *choice.replay, choice.seek, errors);
-    if (choice.record) return record(std::move(options), *choice.record, errors);
+    if (choice.record) {
+        // Refused before the run, as every output of either program is.
+        if (const std::string refusal = output_place_refusal("--record", *choice.record);
+            !refusal.empty()) {
+            errors << "korvanex: " << refusal << "\n";
+            return 2;
+        }
+        platform::remove_stale_temporaries(choice.record->has_parent_path()
+                                               ? choice.record->parent_path()
+                                               : std::filesystem::path("."),
+                                           choice.record->filename());
+        return record(std::move(options), *choice.record, errors);
+    }
     const std::filesystem::path last = last_run_file();
     std::error_code error;
     if (last.empty() || !(std::filesystem::create_directories(last.parent_path(), error) ||

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "input/speed_screen.h"
 #include "recording/recorded_files.h"
 #include "recording/sketched_digest.h"
+#include "shell/data_check.h"
 #include "shell/outer_loop.h"
 #include "shell/start_up.h"
 #include "state/game_codes.h"
@@ -43,11 +45,12 @@ void add_values(Digest& digest, std::initializer_list<std::int64_t> values) {
 
 // Every value of `game`, in 16 groups, each value in a fixed byte order; the frame buffer by
 // its contents; the pointers and the file handle only by whether they are set (addresses
-// differ between builds and runs). The names say what each group holds.
+// differ between builds and runs). The game's pace goes with the speed, which sets it. The
+// names say what each group holds.
 const std::vector<std::string> group_names = {
     "gamestate, hardnes, alienwave",
     "x",
-    "nopee, aani, mika_musa, pelilapaisty",
+    "nopee, aani, mika_musa, pelilapaisty, the game time (its delays and its clock)",
     "buf (the frame buffer's contents)",
     "save, installed, original, info",
     "keybuffer",
@@ -63,12 +66,15 @@ const std::vector<std::string> group_names = {
     "musa, laske_musa, n, joku",
 };
 
-std::array<std::uint64_t, 16> group_digests() {
+std::array<std::uint64_t, 16> group_digests(const platform::Pace& pace) {
     const GameState& g = game;
     std::array<Digest, 16> d;
     add_values(d[0], {g.gamestate, g.hardnes, g.alienwave});
     add_values(d[1], {g.x});
     add_values(d[2], {g.nopee, g.aani, g.mika_musa, g.pelilapaisty});
+    d[2].add_value(pace.delay_units);
+    d[2].add_value(pace.clock_readings);
+    d[2].add_value(static_cast<std::uint64_t>(pace.clock_seen));
     d[3].add_value(g.buf != nullptr);
     if (g.buf) d[3].add(g.buf, frame_buffer_size);
     add_values(d[4], {g.save.is_open(), g.installed, g.original.routine != nullptr,
@@ -103,34 +109,87 @@ std::array<std::uint64_t, 16> group_digests() {
     return digests;
 }
 
-// The most the game reads of a state file: a speed file's dashes up to the highest speed, the
-// settings' bytes, the saved game's wave code; of any other, all of it.
-std::uint64_t most_read_of(const std::string& state_file) {
-    if (state_file == "speed.spa") return highest_speed;
-    if (state_file == "korvanex.snd") return settings_file_length;
-    if (state_file == "korvanex.sav") return saved_game_length;
-    return std::numeric_limits<std::uint64_t>::max();
+// How far the game reads a state file: a speed file's dashes up to the highest speed or a byte
+// 255, the settings' four bytes, the saved game's wave code.
+platform::StateFileReading reading_of(const std::string& state_file) {
+    constexpr std::uint8_t speed_file_end = 255;
+    if (state_file == "speed.spa") return {state_file, highest_speed, speed_file_end};
+    if (state_file == "korvanex.snd") return {state_file, settings_file_length, std::nullopt};
+    if (state_file == "korvanex.sav") return {state_file, saved_game_length, std::nullopt};
+    return {state_file, std::numeric_limits<std::uint64_t>::max(), std::nullopt};
 }
 
 std::vector<platform::StateFileReading> state_file_readings() {
     std::vector<platform::StateFileReading> readings;
     for (const std::string& name : state_file_names())
-        readings.push_back({name, most_read_of(name)});
+        readings.push_back(reading_of(name));
     return readings;
+}
+
+// A picture or a tune, read into its slot: up to its first byte 255 or the slot's last entry.
+class SlotReading : public platform::DataFileReading {
+  public:
+    explicit SlotReading(std::size_t entries) : left_(entries) {}
+    bool take(std::uint8_t byte) override {
+        constexpr std::uint8_t end_mark = 255;
+        return byte != end_mark && --left_ > 0;
+    }
+
+  private:
+    std::size_t left_;
+};
+
+// The wave table, as the start-up check reads it: until every wave the game can reach has its
+// entry, passing over all but the marks while it looks for the next.
+class WaveTableReading : public platform::DataFileReading {
+  public:
+    bool take(std::uint8_t byte) override {
+        check_.take(byte);
+        return !check_.every_entry_complete();
+    }
+    std::optional<std::uint8_t> reads_on_to() const override {
+        if (check_.waiting_for_mark()) return codes::entry_mark;
+        return std::nullopt;
+    }
+
+  private:
+    WaveTableCheck check_;
+};
+
+// The entries of the slot each picture or tune is read into.
+std::size_t slot_entries(const std::string& name) {
+    for (const char* alien : alien_picture_files)
+        if (name == alien) return game.sprite2.size();
+    for (const char* tune : {"muspop.dat", "musarabi.dat", "muscurse.dat", "musgrazy.dat"})
+        if (name == tune) return game.musa.size();
+    return game.sprite1.size();  // the logo, the ship and its damaged pictures
+}
+
+std::vector<platform::DataFileReader> data_file_readers() {
+    std::vector<platform::DataFileReader> readers;
+    for (const std::string name : required_files) {
+        if (name == "waves.rkk")
+            readers.push_back({name, [] { return std::make_unique<WaveTableReading>(); }});
+        else
+            readers.push_back({name, [entries = slot_entries(name)] {
+                                   return std::make_unique<SlotReading>(entries);
+                               }});
+    }
+    return readers;
 }
 
 }  // namespace
 
-platform::Sketched game_state_reading() {
+platform::Sketched game_state_reading(const platform::Pace& pace) {
     // A value added to `game` belongs in one of the groups above: this size says it is not.
     static_assert(sizeof(void*) != 8 || sizeof(GameState) == 5016,
                   "a value of `game` the recordings' digest leaves out");
-    const std::array<std::uint64_t, 16> digests = group_digests();
+    const std::array<std::uint64_t, 16> digests = group_digests(pace);
     return platform::sketched(digests);
 }
 
 std::uint64_t game_state_digest() {
-    return game_state_reading().digest;
+    return game_state_reading({}).digest;
 }
 
 platform::StateDigest game_state_digests() {
@@ -147,7 +206,7 @@ platform::Recording recording_start(platform::RecordedMachine machine, std::int6
     recording.calendar_start = calendar_start;
     recording.state_files = platform::read_state_files(current_directory, state_file_readings());
     recording.data_files =
-        platform::digest_data_files(current_directory, data_directory, state_file_names());
+        platform::digest_data_files(current_directory, data_directory, data_file_readers());
     return recording;
 }
 
@@ -155,7 +214,7 @@ std::string data_files_warning(const platform::Recording& recording,
                                const std::filesystem::path& data_directory) {
     const std::vector<std::string> differing = platform::differing_data_files(
         recording.data_files,
-        platform::digest_data_files(data_directory, data_directory, state_file_names()));
+        platform::digest_data_files(data_directory, data_directory, data_file_readers()));
     if (differing.empty()) return {};
     std::string names;
     for (const std::string& name : differing)

@@ -15,9 +15,9 @@
 // for the pointers and the file handle, only what they mean (set or not, open or not), never
 // an address, so that two machines, or two builds, agree.
 std::uint64_t game_state_digest();
-// The same digest with its sketch of 16 groups of values, and the groups' names: what a
-// recording's checkpoints read of the game.
-platform::Sketched game_state_reading();
+// The same digest with the game's pace, with its sketch of 16 groups of values, and the groups'
+// names: what a recording's checkpoints read of the game.
+platform::Sketched game_state_reading(const platform::Pace& pace);
 platform::StateDigest game_state_digests();
 
 // For a replay that went out of step: which game made the recording, when another did (the

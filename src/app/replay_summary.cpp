@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/machine.h"
+#include "platform/runtime.h"
 #include "state/game_codes.h"
 #include "state/game_state.h"
 
@@ -128,8 +129,8 @@ void ReplaySummary::ended(platform::Machine& machine, std::optional<int> status)
     TapInFront::ended(machine, status);
 }
 
-std::string ReplaySummary::json(const platform::Recording& recording, std::uint64_t frames,
-                                double seconds, bool exact) const {
+std::string ReplaySummary::json(const platform::Recording& recording,
+                                const Reached& reached) const {
     std::int32_t furthest = 0;
     std::string waves = "[";
     for (std::size_t i = 0; i < waves_.size(); ++i) {
@@ -144,19 +145,16 @@ std::string ReplaySummary::json(const platform::Recording& recording, std::uint6
             .append("\"}");
     }
     waves.append("]");
-    const bool exited = recording.end == platform::RunEnd::exited;
     const bool real = recording.machine == platform::RecordedMachine::real_machine;
-    char game_seconds[32];
-    std::snprintf(game_seconds, sizeof game_seconds, "%.6f", seconds);
+    char game_seconds[32], recorded_seconds[32];
+    std::snprintf(
+        game_seconds, sizeof game_seconds, "%.4f",
+        static_cast<double>(reached.delay_units) * platform::delay_unit_nanoseconds / 1e9);
+    std::snprintf(recorded_seconds, sizeof recorded_seconds, "%.6f",
+                  static_cast<double>(recording.end_time) / 1e9);
     std::string out = "{\"format_version\":";
     out.append(std::to_string(platform::Recording::format_version))
-        .append(",\"game_version\":")
-        .append(quoted(recording.game_version))
-        .append(",\"build\":")
-        .append(quoted(recording.build))
-        .append(",\"machine\":")
-        .append(real ? "\"real\"" : "\"virtual\"")
-        .append(",\"program\":")
+        .append(",\"proved\":{\"program\":")
         .append(quoted(recording.program))
         .append(",\"start\":")
         .append(settings_json(start_.value_or(current_settings())))
@@ -173,14 +171,26 @@ std::string ReplaySummary::json(const platform::Recording& recording, std::uint6
         .append(",\"f5_speeds\":")
         .append(numbers(speeds_))
         .append(",\"exit\":")
-        .append(truth(exited))
+        .append(truth(reached.exit_status.has_value()))
         .append(",\"exit_status\":")
-        .append(exited ? std::to_string(recording.exit_status) : std::string("null"))
+        .append(reached.exit_status ? std::to_string(*reached.exit_status) : std::string("null"))
         .append(",\"frames\":")
-        .append(std::to_string(frames))
-        .append(",\"seconds\":")
+        .append(std::to_string(reached.frames))
+        .append(",\"game_seconds\":")
         .append(game_seconds)
+        .append("},\"claimed\":{\"game_version\":")
+        .append(quoted(recording.game_version))
+        .append(",\"build\":")
+        .append(quoted(recording.build))
+        .append(",\"machine\":")
+        .append(real ? "\"real\"" : "\"virtual\"")
+        .append(",\"seconds\":")
+        .append(recorded_seconds)
+        .append(",\"kept_to_the_end\":")
+        .append(truth(recording.kept_to_the_end))
+        .append("},\"checkpoints_compared\":")
+        .append(std::to_string(reached.checkpoints_compared))
         .append(",\"exact\":")
-        .append(truth(exact));
+        .append(truth(reached.exact));
     return out.append("}");
 }

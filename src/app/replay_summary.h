@@ -2,7 +2,8 @@
 // What a replayed game achieved, watched from the game's state at every poll point as the
 // replay reaches it: the waves played and how each ended, the victory, the practice course,
 // the F3 loads and the F5 speeds. It sits between the machine and the replay, which it passes
-// every call on to; `json` writes it all as one JSON object.
+// every call on to; `json` writes it all as one JSON object, what the replay proved apart from
+// what the recording only claims.
 
 #include <cstdint>
 #include <optional>
@@ -26,12 +27,20 @@ class ReplaySummary : public platform::TapInFront {
         std::int32_t effects = 0, difficulty = 0, music = 0, bonus = 0, speed = 0;
     };
 
+    // Where the replay itself came to.
+    struct Reached {
+        std::uint64_t frames = 0;
+        std::uint64_t delay_units = 0;   // the game's time: its delays
+        std::optional<int> exit_status;  // when the game ended itself (EXIT), with what
+        std::uint64_t checkpoints_compared = 0;
+        bool exact = false;  // at the recording's end, every checkpoint equal
+    };
+
     explicit ReplaySummary(platform::RunTap* inner) : TapInFront(inner) {}
 
-    // What the summary holds, as one JSON object on one line. `exact`: every checkpoint
-    // matched; `seconds`: the game time at the end.
-    std::string json(const platform::Recording& recording, std::uint64_t frames, double seconds,
-                     bool exact) const;
+    // What the summary holds, as one JSON object on one line: under "proved" what this replay
+    // saw and reached, under "claimed" what only the recording says (who made it, on what).
+    std::string json(const platform::Recording& recording, const Reached& reached) const;
 
     const std::vector<Wave>& waves() const { return waves_; }
 

@@ -1,6 +1,7 @@
 #include "app/simulator.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/option_folders.h"
 #include "app/recorded_game.h"
 #include "app/replay_summary.h"
 #include "app/video_clip.h"
@@ -24,6 +26,7 @@
 #include "recording/recorder.h"
 #include "recording/replayer.h"
 #include "shell/outer_loop.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -49,10 +52,15 @@ std::int64_t nanoseconds(double seconds) {
     return std::llround(seconds * 1e9);
 }
 
-// The whole of a text file, refused as the game refuses a file it cannot read.
-std::string read_text_file(const std::filesystem::path& path, const std::string& option) {
-    const std::string refused = option + " " + path.string() + " cannot be read: ";
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Larger than any key script a person or a tool writes: a bigger file is not one.
+constexpr std::size_t largest_key_script = 16u << 20;
+
+// The whole of a key script: a regular file of at most `largest_key_script` bytes, refused with
+// the cause otherwise (a device or a pipe could give bytes for ever, or none).
+std::string read_key_script(const std::filesystem::path& path) {
+    const std::string refused = "--keys " + path.string() + " cannot be read: ";
+    // Not blocking, so that a pipe with no writer is refused rather than waited on.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
         throw UsageError(refused + (error == ENOENT   ? "there is no such file"
@@ -60,20 +68,38 @@ std::string read_text_file(const std::filesystem::path& path, const std::string&
                                     : error == ELOOP  ? "a loop of symbolic links"
                                                       : std::strerror(error)));
     }
+    struct stat status {};
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const auto too_big = [&](std::uintmax_t size) {
+        ::close(descriptor);
+        return UsageError(refused + "it is " + std::to_string(size) +
+                          " bytes, more than a key script holds (at most " +
+                          std::to_string(largest_key_script) + ")");
+    };
+    if (!regular) {
+        ::close(descriptor);
+        throw UsageError(
+            refused + (S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file"));
+    }
+    if (static_cast<std::uintmax_t>(status.st_size) > largest_key_script)
+        throw too_big(static_cast<std::uintmax_t>(status.st_size));
     std::string text;
     char chunk[4096];
     for (;;) {
         const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
+        if (got < 0) {
             const int error = errno;
             ::close(descriptor);
-            if (got == 0) return text;
-            throw UsageError(refused +
-                             (error == EISDIR ? "it is a directory" : std::strerror(error)));
+            throw UsageError(refused + std::strerror(error));
         }
+        if (got == 0) break;
         text.append(chunk, static_cast<std::size_t>(got));
+        // A file that grows while it is read is held to the same bound.
+        if (text.size() > largest_key_script) throw too_big(text.size());
     }
+    ::close(descriptor);
+    return text;
 }
 
 using OptionReader = void (*)(const std::string& value, SimulatorOptions& options);
@@ -133,25 +159,17 @@ std::vector<std::pair<std::string, const std::filesystem::path*>> outputs(
     return files;
 }
 
-// An output goes into a directory that is there.
-void check_output_place(const std::string& option, const std::filesystem::path& file) {
-    const std::filesystem::path directory =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory, error))
-        throw UsageError(option + " " + file.string() + " cannot be written: " +
-                         (std::filesystem::exists(directory, error)
-                              ? directory.string() + " is not a directory"
-                              : "there is no directory " + directory.string()));
-}
-
+// The folder the frames go into, made when it is not there (in a folder that is).
 void make_frames_directory(const std::filesystem::path& directory) {
+    if (const std::string refusal = output_place_refusal("--frames", directory, "made");
+        !refusal.empty())
+        throw UsageError(refusal);
     std::error_code error;
     const bool there = std::filesystem::exists(directory, error);
     if (there && !std::filesystem::is_directory(directory, error))
         throw UsageError("--frames " + directory.string() +
                          " cannot be made: it is not a directory");
-    if (!there && !std::filesystem::create_directories(directory, error))
+    if (!there && !std::filesystem::create_directory(directory, error))
         throw UsageError("--frames " + directory.string() + " cannot be made: " + error.message());
 }
 
@@ -193,12 +211,14 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
     std::optional<platform::ReplayDirectory> replay_directory;
     std::function<void()> program = game_main;
     try {
-        if (options.keys)
-            setup.keys = platform::parse_key_script(read_text_file(*options.keys, "--keys"));
+        if (const std::string refusal = working_folder_refusal("--dir", options.directory);
+            !refusal.empty())
+            throw UsageError(refusal);
+        if (options.keys) setup.keys = platform::parse_key_script(read_key_script(*options.keys));
         if (options.replay) {
             recorded = platform::load_recording(*options.replay);
             program = recorded_program(*recorded);
-            replay_directory.emplace(recorded->state_files);
+            replay_directory.emplace(recorded->state_files, state_file_names());
             setup.machine.current_directory = replay_directory->path();
             setup.clock_start = recorded->calendar_start;
             const std::string warning = data_files_warning(*recorded, options.data_directory);
@@ -206,7 +226,14 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
         }
         // Refused before the run rather than after it.
         for (const auto& [option, file] : outputs(options))
-            check_output_place(option, *file);
+            if (const std::string refusal = output_place_refusal(option, *file); !refusal.empty())
+                throw UsageError(refusal);
+        // What a simulator killed while it wrote the recording left beside it.
+        if (options.record)
+            platform::remove_stale_temporaries(options.record->has_parent_path()
+                                                   ? options.record->parent_path()
+                                                   : std::filesystem::path("."),
+                                               options.record->filename());
         if (options.frames) make_frames_directory(*options.frames);
     } catch (const std::exception& error) {
         errors << "korvanex-sim: " << error.what() << "\n";
@@ -282,11 +309,15 @@ int run_simulator(const SimulatorOptions& options, std::ostream& errors, std::os
     }
     if (replayer) {
         const bool out_of_step = replayer->outcome() == platform::Replayer::Outcome::out_of_step;
-        if (summary)
-            output << summary->json(replayer->recording(), replayer->frames(),
-                                    static_cast<double>(machine.now()) / 1e9,
-                                    replayer->outcome() == platform::Replayer::Outcome::exact)
-                   << "\n";
+        if (summary) {
+            ReplaySummary::Reached reached;
+            reached.frames = replayer->frames();
+            reached.delay_units = replayer->pace().delay_units;
+            reached.exit_status = status;
+            reached.checkpoints_compared = replayer->checkpoints_compared();
+            reached.exact = replayer->outcome() == platform::Replayer::Outcome::exact;
+            output << summary->json(replayer->recording(), reached) << "\n";
+        }
         if (out_of_step) {
             errors << "korvanex-sim: " << options.replay->string() << ": " << replayer->message()
                    << recording_version_note(replayer->recording()) << "\n";

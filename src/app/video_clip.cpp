@@ -20,6 +20,7 @@
 #include "recording/clip_frames.h"
 #include "recording/recorded_files.h"
 #include "recording/replayer.h"
+#include "shell/start_up.h"
 #include "state/game_state.h"
 
 namespace {
@@ -64,7 +65,7 @@ ReplayRun replay(platform::Recording recording, const std::filesystem::path& dat
                  std::optional<std::int64_t> until, std::vector<platform::TraceEvent>* events,
                  const std::function<platform::RunTap*(platform::RunTap* replayer)>& in_front) {
     const std::function<void()> program = recorded_program(recording);
-    const platform::ReplayDirectory directory(recording.state_files);
+    const platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::VirtualSetup setup;
     setup.machine.current_directory = directory.path();
     setup.machine.data_directory = data_directory;

@@ -9,6 +9,7 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "state/settings_files.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr std::int32_t counts_per_unit = 138;
 
 std::int32_t read_speed_file() {
     platform::DosFile file;
-    if (!file.open_for_reading(speed_file)) return default_speed;
+    if (!open_to_read(file, speed_file)) return default_speed;
     std::int32_t count = 0;
     while (count < highest_speed && file.get_until(end_mark) != platform::DosFile::end_of_data)
         ++count;

@@ -137,6 +137,19 @@ bool replace_file(const std::filesystem::path& path, std::span<const std::uint8_
            replacement.commit();
 }
 
+int replace_file_to_append(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    FileReplacement replacement(path);
+    if (replacement.descriptor() < 0 || !write_all(replacement.descriptor(), bytes) ||
+        !replacement.commit())
+        return -1;
+    // The replacement closes its own descriptor; the file stays open, for appending, on this one.
+    return ::fcntl(replacement.descriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+bool append_to_file(int descriptor, std::span<const std::uint8_t> bytes) {
+    return write_all(descriptor, bytes) && ::fdatasync(descriptor) == 0;
+}
+
 namespace {
 
 // Gives the temporary `name` unless something has it: in one step where the file system can,

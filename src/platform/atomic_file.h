@@ -40,6 +40,15 @@ class FileReplacement {
     bool committed_ = false;
 };
 
+// Begins a file that grows, such as a recording kept while its run goes on: writes `bytes` as
+// the file at `path` as replace_file does (the old file stays whole until the new one, these
+// bytes on the disk, takes its place), and gives a descriptor of the new file open for
+// appending to it with append_to_file; -1 on failure, when no temporary is left.
+int replace_file_to_append(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Adds `bytes` at the end of the file open on `descriptor`; whether all of them reached the
+// disk.
+bool append_to_file(int descriptor, std::span<const std::uint8_t> bytes);
+
 // Writes `bytes` as a new file in `directory`, never in the place of another: under the first of
 // `name(1)`, `name(2)`, ... `name(tries)` that nothing has, whole or not at all. It is written
 // as a temporary of `kept_as` (".kept_as.XXXXXX", which remove_stale_temporaries clears after a

@@ -57,7 +57,39 @@ int open_regular_file(const std::filesystem::path& path, std::string& cause) {
     return descriptor;
 }
 
+// Whether `file` lies inside `folder` (both canonical): in it, or in a folder below it.
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    auto part = file.begin();
+    for (const auto& folder_part : folder) {
+        if (part == file.end() || *part != folder_part) return false;
+        ++part;
+    }
+    return part != file.end();
+}
+
 }  // namespace
+
+int open_state_file(const std::filesystem::path& folder, const std::string& name,
+                    std::string& cause) {
+    const std::filesystem::path path = folder / name;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return open_regular_file(path, cause);
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error) {
+        cause = error.value() == ENOENT  ? "a symbolic link to nothing"
+                : error.value() == ELOOP ? "a loop of symbolic links"
+                                         : cause_of(error.value());
+        return -1;
+    }
+    const std::filesystem::path home = std::filesystem::canonical(folder, error);
+    if (error || !inside(target, home)) {
+        cause = "a symbolic link to a file outside the game's folder";
+        return -1;
+    }
+    return open_regular_file(target, cause);
+}
 
 std::string reading_places() {
     const MachineSetup& setup = machine().setup;
@@ -121,18 +153,34 @@ bool DosFile::open_in(const std::string& name, bool data_file) {
     const MachineSetup& setup = machine().setup;
     failure_.clear();
     found_at_ = (setup.current_directory / name).string();
-    descriptor_ = open_regular_file(found_at_, failure_);
+    // A data file may be a link to anywhere, as an installed game's files may be.
+    descriptor_ = data_file ? open_regular_file(found_at_, failure_)
+                            : open_state_file(setup.current_directory, name, failure_);
     // Only what is not there at all is looked for elsewhere: a copy that cannot be read is a
     // fault to report, not a reason to play with another one.
     if (descriptor_ < 0 && failure_.empty() && data_file && !setup.data_directory.empty()) {
         found_at_ = (setup.data_directory / name).string();
         descriptor_ = open_regular_file(found_at_, failure_);
     }
+    const bool found = start_reading();
+    machine().report_file_read(name, found, failure_);
+    name_ = name;
+    return found;
+}
+
+bool DosFile::open_path_for_reading(const std::filesystem::path& path) {
+    close();
+    failure_.clear();
+    found_at_ = path.string();
+    descriptor_ = open_regular_file(path, failure_);
+    name_ = path.filename().string();
+    return start_reading();
+}
+
+bool DosFile::start_reading() {
     const bool found = descriptor_ >= 0;
     // Left unfilled: a read fills it. (Written out, as not every library has the shorthand.)
     if (found && !block_) block_.reset(new std::uint8_t[block_size]);
-    machine().report_file_read(name, found);
-    name_ = name;
     offset_ = 0;
     next_ = end_ = nullptr;
     dropped_carriage_return_ = false;

@@ -11,6 +11,7 @@
 // from the data directory instead, when the current directory has nothing of that name.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,15 @@ class DosFile {
     DosFile& operator=(DosFile&& other) noexcept;
     ~DosFile();
 
-    // Opens a file of the current directory; false when it is not there or cannot be read.
+    // Opens a file of the current directory (a state file: see open_state_file); false when it
+    // is not there or cannot be read.
     bool open_for_reading(const std::string& name);
     // Opens one of the game's data files: from the current directory, or from the data
     // directory when the current one has nothing of that name.
     bool open_data_file(const std::string& name);
+    // Opens the regular file at `path` for reading as the game reads its files, apart from any
+    // machine (none is told of it): for reading a file as the game will before it runs.
+    bool open_path_for_reading(const std::filesystem::path& path);
     bool open_for_writing(const std::string& name);
     bool is_open() const { return mode_ != Mode::closed; }
 
@@ -67,6 +72,8 @@ class DosFile {
     static constexpr std::uint8_t end_of_file_mark = 26;
 
     bool open_in(const std::string& name, bool data_file);
+    // Reads from the start of the file open on descriptor_ (if any); whether one is open.
+    bool start_reading();
     int get_slowly();
     // Reads the next block; false at the end of the file or on an error. A hole of a sparse
     // file holds only zeros: it may be passed over when no zero is wanted.
@@ -88,6 +95,13 @@ class DosFile {
 
 // Where a data file is looked for: the current directory, then the data directory.
 std::string reading_places();
+
+// Opens the regular file `name` of `folder` for reading, as the game opens its state files: a
+// symbolic link is followed only to a file inside the folder, so that a link cannot hand the
+// game, or a recording of its run that a player sends with a report, a file of somewhere else.
+// A descriptor, or -1 with the cause in `cause` (left empty when nothing has that name).
+int open_state_file(const std::filesystem::path& folder, const std::string& name,
+                    std::string& cause);
 
 // Removes what writes of the current directory's file `name` left when they were cut short:
 // temporary files that no running write holds.

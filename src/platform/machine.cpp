@@ -208,9 +208,9 @@ void Machine::report_console(std::string_view text) {
     on_console(text);
 }
 
-void Machine::report_file_read(std::string_view name, bool found) {
+void Machine::report_file_read(std::string_view name, bool found, std::string_view cause) {
     note_activity();
-    on_file_read(name, found);
+    on_file_read(name, found, cause);
 }
 
 void Machine::report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,

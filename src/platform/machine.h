@@ -92,7 +92,8 @@ class Machine {
     void report_mode(ScreenMode mode);
     void report_tone(int hz);
     void report_console(std::string_view text);
-    void report_file_read(std::string_view name, bool found);
+    // `cause`: why a file that is there was not read (empty when it was, or is not there).
+    void report_file_read(std::string_view name, bool found, std::string_view cause = {});
     void report_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                            bool written);
     void report_exit(int status);
@@ -129,7 +130,8 @@ class Machine {
     virtual void on_mode(ScreenMode) {}
     virtual void on_tone(int /*hz*/, double /*frequency*/) {}
     virtual void on_console(std::string_view) {}
-    virtual void on_file_read(std::string_view /*name*/, bool /*found*/) {}
+    virtual void on_file_read(std::string_view /*name*/, bool /*found*/,
+                              std::string_view /*cause*/) {}
     virtual void on_file_write(std::string_view /*name*/, std::span<const std::uint8_t>,
                                bool /*written*/) {}
     virtual void on_exit(int /*status*/) {}

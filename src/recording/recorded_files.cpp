@@ -12,6 +12,7 @@
 #include <span>
 
 #include "platform/digest.h"
+#include "platform/dos_file.h"
 
 namespace platform {
 
@@ -20,24 +21,10 @@ namespace {
 constexpr std::size_t block_size = 64 * 1024;  // as the game's own files are read
 constexpr std::uint8_t carriage_return = 13, end_of_file_mark = 26;
 
-// A descriptor of the regular file at `path`, or -1. Not blocking, so that a pipe of that
-// name cannot stall the run: the game refuses it too.
-int open_regular_file(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
-// Hands `take` the file's bytes a block at a time until it returns false or the file ends;
-// false when the file is not there or cannot be read.
-bool read_in_blocks(const std::filesystem::path& path,
+// Hands `take` the bytes of the file open on `descriptor` a block at a time until it returns
+// false or the file ends, and closes it; false when it cannot be read.
+bool read_in_blocks(int descriptor,
                     const std::function<bool(std::span<const std::uint8_t>)>& take) {
-    const int descriptor = open_regular_file(path);
     if (descriptor < 0) return false;
     std::vector<std::uint8_t> block(block_size);
     bool read = true;
@@ -51,16 +38,20 @@ bool read_in_blocks(const std::filesystem::path& path,
     return read;
 }
 
-// The beginning of a file that the game's reading in text mode takes to give `most_read`
-// bytes of data, an end-of-file mark included: what lies past it the game never sees.
-std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(const std::filesystem::path& path,
-                                                                 std::uint64_t most_read) {
+// The beginning of a state file that the game's reading in text mode takes, up to the byte
+// that ends it (an end-of-file mark, or the reading's own mark) or the most it reads: what lies
+// past it the game never sees.
+std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(
+    const std::filesystem::path& directory, const StateFileReading& reading) {
     std::vector<std::uint8_t> bytes;
     std::uint64_t data = 0;
     bool dropped_carriage_return = false;
-    const bool read = read_in_blocks(path, [&](std::span<const std::uint8_t> block) {
+    std::string cause;
+    const int descriptor = open_state_file(directory, reading.name, cause);
+    if (descriptor < 0) return std::nullopt;
+    const bool read = read_in_blocks(descriptor, [&](std::span<const std::uint8_t> block) {
         std::size_t taken = 0;
-        bool more = data < most_read;
+        bool more = data < reading.most_read;
         while (more && taken < block.size()) {
             const std::uint8_t byte = block[taken++];
             if (byte == end_of_file_mark) {
@@ -69,7 +60,7 @@ std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(const std::file
                 dropped_carriage_return = true;
             } else {
                 dropped_carriage_return = false;
-                more = ++data < most_read;
+                more = ++data < reading.most_read && byte != reading.end_mark;
             }
         }
         bytes.insert(bytes.end(), block.begin(),
@@ -80,14 +71,29 @@ std::optional<std::vector<std::uint8_t>> read_as_far_as_the_game(const std::file
     return bytes;
 }
 
-// The digest of the whole file, read a block at a time.
-std::optional<std::uint64_t> digest_if_there(const std::filesystem::path& path) {
+// The digest of what the game reads of the file open in `file`: nothing when it cannot be read.
+std::optional<std::uint64_t> digest_as_the_game_reads(DataFileReading& reading, DosFile& file) {
     Digest digest;
-    if (!read_in_blocks(path, [&](std::span<const std::uint8_t> block) {
-            digest.add(block);
-            return true;
-        }))
-        return std::nullopt;
+    // Digested a block at a time, as the bytes come one by one.
+    std::vector<std::uint8_t> taken;
+    taken.reserve(block_size);
+    for (;;) {
+        int byte = DosFile::end_of_data;
+        if (const std::optional<std::uint8_t> mark = reading.reads_on_to()) {
+            if (file.skip_past(*mark)) byte = *mark;
+        } else {
+            byte = file.get();
+        }
+        if (byte == DosFile::end_of_data) break;
+        taken.push_back(static_cast<std::uint8_t>(byte));
+        if (taken.size() == block_size) {
+            digest.add(taken);
+            taken.clear();
+        }
+        if (!reading.take(static_cast<std::uint8_t>(byte))) break;
+    }
+    digest.add(taken);
+    if (!file.failure().empty()) return std::nullopt;
     return digest.value();
 }
 
@@ -103,25 +109,25 @@ std::vector<RecordedFile> read_state_files(const std::filesystem::path& director
                                            const std::vector<StateFileReading>& readings) {
     std::vector<RecordedFile> files;
     for (const StateFileReading& reading : readings)
-        files.push_back(
-            {reading.name, read_as_far_as_the_game(directory / reading.name, reading.most_read)});
+        files.push_back({reading.name, read_as_far_as_the_game(directory, reading)});
     return files;
 }
 
 std::vector<DataFileDigest> digest_data_files(const std::filesystem::path& current_directory,
                                               const std::filesystem::path& data_directory,
-                                              const std::vector<std::string>& excluded) {
+                                              const std::vector<DataFileReader>& readers) {
     std::vector<DataFileDigest> digests;
-    std::error_code error;
-    if (data_directory.empty()) return digests;
-    for (const auto& entry : std::filesystem::directory_iterator(data_directory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(error) ||
-            std::find(excluded.begin(), excluded.end(), name) != excluded.end())
-            continue;
-        auto digest = digest_if_there(current_directory / name);
-        if (!digest) digest = digest_if_there(entry.path());
-        if (digest) digests.push_back({name, *digest});
+    DosFile file;
+    for (const DataFileReader& reader : readers) {
+        // Only what is not there at all is looked for in the data directory, as the game does.
+        bool found = file.open_path_for_reading(current_directory / reader.name);
+        if (!found && file.failure().empty() && !data_directory.empty())
+            found = file.open_path_for_reading(data_directory / reader.name);
+        if (!found) continue;
+        const std::unique_ptr<DataFileReading> reading = reader.reading();
+        if (const auto digest = digest_as_the_game_reads(*reading, file))
+            digests.push_back({reader.name, *digest});
+        file.close();
     }
     std::sort(digests.begin(), digests.end(),
               [](const DataFileDigest& a, const DataFileDigest& b) { return a.name < b.name; });
@@ -142,7 +148,32 @@ std::vector<std::string> differing_data_files(const std::vector<DataFileDigest>&
     return names;
 }
 
-ReplayDirectory::ReplayDirectory(const std::vector<RecordedFile>& files) {
+namespace {
+
+void check_state_files(const std::vector<RecordedFile>& files,
+                       const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names)
+        all += (all.empty() ? "" : ", ") + name;
+    std::vector<std::string> seen;
+    for (const RecordedFile& file : files) {
+        if (std::find(names.begin(), names.end(), file.name) == names.end())
+            throw RecordingError("the recording keeps a file named '" + file.name +
+                                 "', which is none of the game's state files (" + all + ")");
+        if (std::find(seen.begin(), seen.end(), file.name) != seen.end())
+            throw RecordingError("the recording keeps " + file.name + " twice");
+        seen.push_back(file.name);
+    }
+    for (const std::string& name : names)
+        if (std::find(seen.begin(), seen.end(), name) == seen.end())
+            throw RecordingError("the recording does not say whether " + name + " was there");
+}
+
+}  // namespace
+
+ReplayDirectory::ReplayDirectory(const std::vector<RecordedFile>& files,
+                                 const std::vector<std::string>& names) {
+    check_state_files(files, names);
     std::string pattern = (std::filesystem::temp_directory_path() / "korvanex-replay-XXXXXX");
     if (!::mkdtemp(pattern.data()))
         throw RecordingError("cannot make a directory for the replay in " +

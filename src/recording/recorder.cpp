@@ -3,15 +3,26 @@
 #include <limits>
 
 #include "platform/machine.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
+void Pace::clock_read(std::int64_t seconds) {
+    ++clock_readings;
+    clock_seen = seconds;
+}
+
+void Pace::delayed(std::int64_t nanoseconds) {
+    if (nanoseconds > 0)
+        delay_units += static_cast<std::uint64_t>(nanoseconds) / delay_unit_nanoseconds;
+}
+
 Checkpoint take_checkpoint(Machine& machine, const StateDigest& state, HeardAndShown& heard,
-                           std::uint64_t point, bool take) {
+                           const Pace& pace, std::uint64_t point, bool take) {
     Checkpoint checkpoint;
     checkpoint.point = point;
     if (state.read) {
-        const Sketched reading = state.read();
+        const Sketched reading = state.read(pace);
         checkpoint.state = reading.digest;
         checkpoint.state_sketch = reading.sketch;
     }
@@ -35,8 +46,8 @@ Recorder::Recorder(Recording start, StateDigest state)
     recording_.checkpoints.clear();
 }
 
-void Recorder::keep_while_recording(std::function<void(const Recording&)> keep) {
-    keep_ = std::move(keep);
+void Recorder::keep_while_recording(std::function<void(std::vector<std::uint8_t>)> append) {
+    keep_ = std::move(append);
 }
 
 void Recorder::add_checkpoint(Checkpoint checkpoint) {
@@ -55,18 +66,22 @@ std::int64_t Recorder::before_point(Machine& machine, PointKind kind, std::int64
     point_kind_ = kind;
     point_began_ = machine.now();
     // The point after a wait's: its checkpoint is kept unless the same wait goes on.
-    if (waiting_) after_the_wait_ = take_checkpoint(machine, state_, heard_, points_);
+    if (waiting_) after_the_wait_ = take_checkpoint(machine, state_, heard_, pace_, points_);
     waiting_ = false;
     if (kind != PointKind::delay) return nanoseconds;
     keep_the_wait_s_end();
     unkept_ = true;
     if (++frames_ % recording_.checkpoint_interval == 0)
-        add_checkpoint(take_checkpoint(machine, state_, heard_, points_));
+        add_checkpoint(take_checkpoint(machine, state_, heard_, pace_, points_));
+    delay_begun_ = nanoseconds;
     return nanoseconds;
 }
 
-void Recorder::after_point(Machine& machine, PointKind /*kind*/) {
+void Recorder::after_point(Machine& machine, PointKind kind) {
     if (unkept_ && machine.now() - kept_at_ >= keeping_interval) keep_so_far(machine);
+    // A delay is the game's time once it has ended, after all else at its end: a replay of the
+    // run kept here stops before it counts.
+    if (kind == PointKind::delay) pace_.delayed(delay_begun_);
 }
 
 void Recorder::waiting_for_key(Machine& machine) {
@@ -81,7 +96,7 @@ void Recorder::waiting_for_key(Machine& machine) {
     waiting_ = true;
     if (goes_on && machine.now() - waiting_checkpoint_at_ < waiting_checkpoint_interval) return;
     keep_the_wait_s_end();
-    const Checkpoint checkpoint = take_checkpoint(machine, state_, heard_, points_);
+    const Checkpoint checkpoint = take_checkpoint(machine, state_, heard_, pace_, points_);
     add_checkpoint(checkpoint);
     waiting_checkpoint_at_ = machine.now();
     waiting_screen_ = checkpoint.screen;
@@ -93,14 +108,13 @@ void Recorder::keep_so_far(Machine& machine) {
     unkept_ = false;
     if (!keep_) return;
     // A replay of it runs this point to its end and stops there, as a stopped run does.
-    Recording so_far = recording_;
-    if (after_the_wait_) so_far.checkpoints.push_back(*after_the_wait_);
-    so_far.end_point = points_;
-    so_far.end_frames = frames_;
-    so_far.end_time = kept_at_;
-    so_far.end = RunEnd::stopped;
-    so_far.final_checkpoint = take_checkpoint(machine, state_, heard_, points_, false);
-    keep_(so_far);
+    RunSoFar so_far;
+    so_far.pending = after_the_wait_;
+    so_far.point = points_;
+    so_far.frames = frames_;
+    so_far.time = kept_at_;
+    so_far.checkpoint = take_checkpoint(machine, state_, heard_, pace_, points_, false);
+    keep_(log_.kept_so_far(recording_, so_far));
 }
 
 void Recorder::key_delivered(Machine& machine, std::uint8_t byte) {
@@ -115,6 +129,7 @@ std::int64_t Recorder::clock_read(std::int64_t machine_seconds) {
     if (recording_.clock.empty() || recording_.clock.back().seconds != machine_seconds)
         recording_.clock.push_back({machine_seconds, 0});
     ++recording_.clock.back().count;
+    pace_.clock_read(machine_seconds);
     unkept_ = true;
     return machine_seconds;
 }
@@ -130,8 +145,8 @@ void Recorder::ended(Machine& machine, std::optional<int> status) {
     recording_.end = status ? RunEnd::exited : RunEnd::stopped;
     recording_.exit_status = status.value_or(0);
     keep_the_wait_s_end();
-    recording_.final_checkpoint = take_checkpoint(machine, state_, heard_, points_);
-    if (keep_) keep_(recording_);
+    recording_.final_checkpoint = take_checkpoint(machine, state_, heard_, pace_, points_);
+    if (keep_) keep_(log_.ended(recording_));
 }
 
 }  // namespace platform

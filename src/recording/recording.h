@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
+
 namespace platform {
 
 // A file that cannot be read as a recording; the message says why, in one sentence.
@@ -77,10 +79,12 @@ enum class RecordedMachine : std::uint8_t { virtual_machine = 0, real_machine = 
 enum class RunEnd : std::uint8_t { stopped = 0, exited = 1 };
 
 struct Recording {
-    // 3: checkpoints hear the speaker and read the console, are taken on screens that wait
-    // for a key, and are digested with XXH3; the header names the game's version and build.
-    // (2: a poll point hands the game at most one keyboard byte.)
-    static constexpr std::uint16_t format_version = 3;
+    // 4: the file is a log of checked records, each what is new since the one before, so that
+    // a run is kept by appending; a checkpoint's state holds the game's pace; a recording keeps
+    // the three state files alone. (3: checkpoints hear the speaker and read the console, are
+    // taken on screens that wait for a key, and are digested with XXH3; the header names the
+    // game's version and build. 2: a poll point hands the game at most one keyboard byte.)
+    static constexpr std::uint16_t format_version = 4;
     static constexpr std::uint32_t default_checkpoint_interval = 16;
 
     std::string game_version;  // of the game that made the recording
@@ -106,13 +110,55 @@ struct Recording {
     RunEnd end = RunEnd::stopped;
     int exit_status = 0;
     Checkpoint final_checkpoint;
+    // False when the file ends where the recorder last kept it, before the run's end: the game
+    // was killed then, or was still running.
+    bool kept_to_the_end = true;
 
     bool operator==(const Recording&) const = default;
 };
 
+// Where a run stands when it is kept before its end: a replay of it stops here.
+struct RunSoFar {
+    std::optional<Checkpoint> pending;  // due where a wait ended, unless the same wait goes on
+    std::uint64_t point = 0;
+    std::uint64_t frames = 0;
+    std::int64_t time = 0;
+    Checkpoint checkpoint;  // at `point`
+};
+
+// Writes a recording's file a record at a time while the run goes on: each part holds what the
+// recording holds that the parts before did not, and where the run stands, so that the file as
+// it is after any whole part is the run kept so far (docs/recordings.md), and keeping it costs
+// what is new, however long the run.
+class RecordingLog {
+  public:
+    // The bytes to add to the file (its beginning too, the first time): the run so far.
+    std::vector<std::uint8_t> kept_so_far(const Recording& recording, const RunSoFar& so_far);
+    // The last bytes of the file: the rest of the run and its end.
+    std::vector<std::uint8_t> ended(const Recording& recording);
+
+  private:
+    class Part;
+    std::vector<std::uint8_t> part(const Recording& recording, const RunSoFar* so_far);
+
+    Digest file_;  // every byte of the file so far
+    bool begun_ = false;
+    // How much of the recording the file holds, and its last values, which the next part's
+    // steps are counted from.
+    std::size_t clock_runs_ = 0;
+    std::uint64_t clock_readings_of_last_run_ = 0;
+    std::int64_t clock_seconds_ = 0;
+    std::size_t keys_ = 0;
+    std::uint64_t key_point_ = 0;
+    std::int64_t key_time_ = 0;
+    std::size_t checkpoints_ = 0;
+    std::uint64_t checkpoint_point_ = 0;
+};
+
+// The whole file of a recording.
 std::vector<std::uint8_t> encode_recording(const Recording& recording);
-// Throws RecordingError for anything that is not a whole recording of a version this program
-// reads.
+// Throws RecordingError for anything that is not a recording of a version this program reads.
+// A file cut short (a run killed while it was kept) is the run as far as its last whole record.
 Recording decode_recording(std::span<const std::uint8_t> bytes);
 // Whether the bytes begin as a recording's file does, of whatever version.
 bool looks_like_a_recording(std::span<const std::uint8_t> beginning);

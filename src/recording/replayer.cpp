@@ -51,8 +51,9 @@ void Replayer::compare_checkpoint(Machine& machine) {
     if (checkpoints[index].point < points_)
         out_of_step(position_of_checkpoint(machine, index) + ": its poll point " +
                     std::to_string(checkpoints[index].point) + " was passed over");
+    ++compared_;
     const HeardAndShown heard = heard_;
-    const Checkpoint seen = take_checkpoint(machine, state_, heard_, points_);
+    const Checkpoint seen = take_checkpoint(machine, state_, heard_, pace_, points_);
     Picture now = machine.screen.picture();
     const std::string difference =
         checkpoint_difference(seen, checkpoints[index], {now, picture_then_, heard, state_});
@@ -121,6 +122,7 @@ std::int64_t Replayer::before_point(Machine& machine, PointKind kind, std::int64
     }
     point_began_ = machine.now();
     if (kind != PointKind::delay) return nanoseconds;
+    delay_begun_ = nanoseconds;  // as the game asked for it, whatever the viewer's pace
     return in_real_time(nanoseconds, step());
 }
 
@@ -133,6 +135,8 @@ void Replayer::after_point(Machine& machine, PointKind kind) {
         finished_ = true;
         throw ProgramStopped{};
     }
+    // Counted once it has ended, as the recorder counts it.
+    if (kind == PointKind::delay) pace_.delayed(delay_begun_);
 }
 
 std::uint64_t Replayer::points_to_pass_over() const {
@@ -154,6 +158,7 @@ std::int64_t Replayer::clock_read(std::int64_t /*machine_seconds*/) {
         out_of_step("at " + position(frames_, points_) +
                     ": the program reads the clock more often than it did");
     ++clock_used_;
+    pace_.clock_read(recording_.clock[clock_run_].seconds);
     return recording_.clock[clock_run_].seconds;
 }
 
@@ -183,8 +188,19 @@ void Replayer::ended(Machine& machine, std::optional<int> status) {
                    " was never reached";
         return;
     }
+    // Every reading of the clock the recording holds was the game's.
+    std::uint64_t readings = 0;
+    for (const ClockRun& run : recording_.clock)
+        readings += run.count;
+    if (readings != pace_.clock_readings) {
+        outcome_ = Outcome::out_of_step;
+        message_ = where + "the program read the clock " + std::to_string(pace_.clock_readings) +
+                   " times; the recorded run " + std::to_string(readings);
+        return;
+    }
+    ++compared_;
     const HeardAndShown heard = heard_;
-    const Checkpoint seen = take_checkpoint(machine, state_, heard_, points_);
+    const Checkpoint seen = take_checkpoint(machine, state_, heard_, pace_, points_);
     const Picture now = machine.screen.picture();
     Checkpoint recorded = recording_.final_checkpoint;
     recorded.point = seen.point;

@@ -34,7 +34,10 @@ class Replayer : public RunTap {
 
     Outcome outcome() const { return outcome_; }
     const std::string& message() const { return message_; }
+    std::uint64_t checkpoints_compared() const { return compared_; }
     std::uint64_t frames() const { return frames_; }
+    // The game's pace the replay has reached: its delays (the game time) and clock readings.
+    const Pace& pace() const { return pace_; }
     const Recording& recording() const { return recording_; }
 
     std::int64_t before_point(Machine& machine, PointKind kind, std::int64_t nanoseconds) override;
@@ -70,11 +73,13 @@ class Replayer : public RunTap {
     const Recording recording_;
     StateDigest state_;
     HeardAndShown heard_;  // since the last checkpoint
+    Pace pace_;
     ReplayControls* controls_;
     Outcome outcome_ = Outcome::cut_short;
     std::string message_;
     std::uint64_t points_ = 0;
     std::uint64_t frames_ = 0;
+    std::uint64_t compared_ = 0;
     std::size_t next_key_ = 0;
     std::size_t next_checkpoint_ = 0;
     Picture picture_then_;  // the screen at the last checkpoint compared
@@ -84,6 +89,7 @@ class Replayer : public RunTap {
     std::int64_t machine_time_seen_ = 0;
     bool clock_started_ = false;  // the recording's time runs from the replay's first point
     std::int64_t point_began_ = 0;
+    std::int64_t delay_begun_ = 0;  // the length of the delay under way, as the game asked
     std::int64_t poll_length_ = 0;  // what the machine's last poll took of its time
     bool finished_ = false;
 };

@@ -10,70 +10,6 @@
 namespace {
 
 constexpr const char* wave_file = "waves.rkk";
-constexpr std::size_t entry_bytes = 40;  // ten aliens of four bytes
-
-// Follows the bytes of a table as the wave set-up's search reads them: the entry of a code is
-// the 40 bytes after the first '!' that is followed by it, where the byte after any '!' is a
-// code, never a mark. One pass finds every code's entry at once.
-class WaveTableCheck {
-  public:
-    void take(int byte) {
-        for (std::size_t i = 0; i < collecting_.size();) {
-            Entry& entry = entries_[static_cast<std::size_t>(collecting_[i])];
-            entry.bytes[entry.count++] = byte;
-            if (entry.count < entry_bytes) {
-                ++i;
-                continue;
-            }
-            ++complete_;
-            collecting_[i] = collecting_.back();
-            collecting_.pop_back();
-        }
-        if (after_mark_) {
-            after_mark_ = false;
-            const auto code = static_cast<std::size_t>(byte);
-            if (codes::is_wave_code(byte) && !entries_[code].found) {
-                entries_[code].found = true;
-                collecting_.push_back(byte);
-            }
-        } else if (byte == codes::entry_mark) {
-            after_mark_ = true;
-        }
-    }
-    bool every_entry_complete() const { return complete_ == codes::wave_code_count; }
-    // Whether nothing but the next mark matters.
-    bool waiting_for_mark() const { return collecting_.empty() && !after_mark_; }
-
-    std::string fault() const {
-        for (int code = 0; code < 256; ++code) {
-            if (!codes::is_wave_code(code)) continue;
-            const std::string wave = "wave " + std::to_string(code) + ": ";
-            const Entry& entry = entries_[static_cast<std::size_t>(code)];
-            if (!entry.found) return wave + "no entry";
-            if (entry.count < entry_bytes) return wave + "the entry ends early";
-            for (std::size_t alien = 0; alien < 10; ++alien) {
-                const int column = entry.bytes[alien * 4], row = entry.bytes[alien * 4 + 1];
-                const int kind = entry.bytes[alien * 4 + 3] - '0';
-                const std::string who = wave + "alien " + std::to_string(alien) + " ";
-                if (kind < 2 || kind > 7) return who + "is of no kind 2..7";
-                if (column < 10 || column > 290 || row < 10 || row > 171)
-                    return who + "starts outside the play field";
-            }
-        }
-        return {};
-    }
-
-  private:
-    struct Entry {
-        std::array<int, entry_bytes> bytes{};
-        std::size_t count = 0;
-        bool found = false;
-    };
-    std::array<Entry, 256> entries_{};
-    std::vector<int> collecting_;  // codes whose entries are still being read
-    bool after_mark_ = false;
-    int complete_ = 0;
-};
 
 void say_unreadable(const char* name, const platform::DosFile& file) {
     std::fprintf(stderr, "korvanex: the data file %s cannot be read: %s (%s)\n", name,
@@ -81,6 +17,57 @@ void say_unreadable(const char* name, const platform::DosFile& file) {
 }
 
 }  // namespace
+
+void WaveTableCheck::take(int byte) {
+    for (std::size_t i = 0; i < collecting_.size();) {
+        Entry& entry = entries_[static_cast<std::size_t>(collecting_[i])];
+        entry.bytes[entry.count++] = byte;
+        if (entry.count < entry_bytes) {
+            ++i;
+            continue;
+        }
+        ++complete_;
+        collecting_[i] = collecting_.back();
+        collecting_.pop_back();
+    }
+    if (after_mark_) {
+        after_mark_ = false;
+        const auto code = static_cast<std::size_t>(byte);
+        if (codes::is_wave_code(byte) && !entries_[code].found) {
+            entries_[code].found = true;
+            collecting_.push_back(byte);
+        }
+    } else if (byte == codes::entry_mark) {
+        after_mark_ = true;
+    }
+}
+
+bool WaveTableCheck::every_entry_complete() const {
+    return complete_ == codes::wave_code_count;
+}
+
+bool WaveTableCheck::waiting_for_mark() const {
+    return collecting_.empty() && !after_mark_;
+}
+
+std::string WaveTableCheck::fault() const {
+    for (int code = 0; code < 256; ++code) {
+        if (!codes::is_wave_code(code)) continue;
+        const std::string wave = "wave " + std::to_string(code) + ": ";
+        const Entry& entry = entries_[static_cast<std::size_t>(code)];
+        if (!entry.found) return wave + "no entry";
+        if (entry.count < entry_bytes) return wave + "the entry ends early";
+        for (std::size_t alien = 0; alien < 10; ++alien) {
+            const int column = entry.bytes[alien * 4], row = entry.bytes[alien * 4 + 1];
+            const int kind = entry.bytes[alien * 4 + 3] - '0';
+            const std::string who = wave + "alien " + std::to_string(alien) + " ";
+            if (kind < 2 || kind > 7) return who + "is of no kind 2..7";
+            if (column < 10 || column > 290 || row < 10 || row > 171)
+                return who + "starts outside the play field";
+        }
+    }
+    return {};
+}
 
 std::string wave_table_fault(platform::DosFile& table) {
     WaveTableCheck check;

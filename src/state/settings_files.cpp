@@ -1,5 +1,7 @@
 #include "state/settings_files.h"
 
+#include <cstdio>
+
 #include "platform/dos_file.h"
 #include "state/game_codes.h"
 #include "state/game_state.h"
@@ -26,8 +28,18 @@ bool write_bytes(const char* name, std::initializer_list<std::int32_t> values) {
 
 }  // namespace
 
+bool open_to_read(platform::DosFile& file, const char* name) {
+    if (file.open_for_reading(name)) return true;
+    if (!file.failure().empty())
+        std::fprintf(stderr,
+                     "korvanex: %s cannot be read: %s (%s); the game goes on as if it were not "
+                     "there\n",
+                     name, file.failure().c_str(), file.found_at().c_str());
+    return false;
+}
+
 void read_settings() {
-    game.save.open_for_reading(settings_file);
+    open_to_read(game.save, settings_file);
     game.aani = byte_or(sounds_on + 5) - 5;
     game.hardnes = static_cast<std::int8_t>(byte_or(codes::novice_pilot + 1) - 1);
     game.mika_musa = static_cast<std::int8_t>(byte_or(codes::battle));
@@ -46,7 +58,7 @@ bool write_settings_after_victory() {
 }
 
 bool read_saved_wave() {
-    game.save.open_for_reading(saved_game_file);
+    open_to_read(game.save, saved_game_file);
     const int wave = game.save.get();
     game.save.close();
     // A byte that is no wave's code (a damaged file) would set up a wave from whatever bytes of

@@ -6,9 +6,17 @@
 
 #include <cstdint>
 
+#include "platform/dos_file.h"
+
 // The most bytes the game reads of each file.
 inline constexpr std::uint64_t settings_file_length = 4;
 inline constexpr std::uint64_t saved_game_length = 1;
+
+// Opens one of the game's state files for reading (the settings, the saved game, the speed).
+// A file that is there but cannot be read (no permission, a symbolic link out of the game's
+// folder, ...) is read as if it were not there, and said so in one line on standard error: the
+// game goes on with what a missing file gives. Whether it was opened.
+bool open_to_read(platform::DosFile& file, const char* name);
 
 // Reads the settings into aani, hardnes, mika_musa and pelilapaisty (start-up then loads the
 // chosen tune). A missing file gives sounds on, Novice pilot, the tune BATTLE and no

@@ -79,6 +79,26 @@ std::optional<std::int64_t> seconds_to_nanoseconds(std::string_view text) {
 
 constexpr std::int64_t tap_length = 100'000'000;  // 0.1 s
 
+// A bad line's words, as a message quotes them: at most `longest_quote` characters, so that a
+// line of any length makes a message of one line's length, and any byte that is no printable
+// character as \xNN, so that none reaches the terminal.
+constexpr std::size_t longest_quote = 80;
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, longest_quote)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isprint(byte)) {
+            out += c;
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            out.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+        }
+    }
+    if (text.size() > longest_quote) out += "...";
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> key_bytes(std::string_view key, bool down) {
@@ -117,15 +137,15 @@ std::vector<ScriptedByte> parse_key_script(std::string_view script) {
         if (!(words >> time_text)) continue;
         const auto fail = [&](const std::string& why) {
             throw KeyScriptError("key script line " + std::to_string(number) + ": " + why + " (\"" +
-                                 line + "\")");
+                                 quoted(line) + "\")");
         };
         if (!(words >> action >> key) || (words >> extra)) fail("expected TIME ACTION KEY");
         const std::optional<std::int64_t> time = seconds_to_nanoseconds(time_text);
-        if (!time) fail("bad time '" + time_text + "'");
+        if (!time) fail("bad time '" + quoted(time_text) + "'");
         if (action != "down" && action != "up" && action != "tap")
-            fail("bad action '" + action + "' (down, up or tap)");
+            fail("bad action '" + quoted(action) + "' (down, up or tap)");
         const auto down = key_bytes(key, true);
-        if (!down) fail("unknown key '" + key + "'");
+        if (!down) fail("unknown key '" + quoted(key) + "'");
         const auto up = key_bytes(key, false);
         if (action != "up") events.push_back({*time, *down});
         if (action == "up") events.push_back({*time, *up});

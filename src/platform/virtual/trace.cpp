@@ -67,10 +67,12 @@ void Trace::console(std::int64_t time, std::string_view text) {
     out_ << ",\"text\":" << json_string(text) << "}\n";
 }
 
-void Trace::file_read(std::int64_t time, std::string_view name, bool found) {
+void Trace::file_read(std::int64_t time, std::string_view name, bool found,
+                      std::string_view cause) {
     begin(time, "file");
     out_ << ",\"name\":" << json_string(name) << ",\"op\":\"read\"";
-    if (!found) out_ << ",\"missing\":true";
+    if (!found && cause.empty()) out_ << ",\"missing\":true";
+    if (!found && !cause.empty()) out_ << ",\"unreadable\":" << json_string(cause);
     out_ << "}\n";
 }
 

@@ -5,6 +5,9 @@
 //   {"t":1.234500,"ev":"tone","hz":1000,"freq":1000.15}
 //   {"t":2.000000,"ev":"console","text":"\nGAME OVER\n"}
 //   {"t":2.000000,"ev":"file","name":"speed.spa","op":"read"}
+//   {"t":2.000000,"ev":"file","name":"korvanex.sav","op":"read","missing":true}
+//   {"t":2.000000,"ev":"file","name":"korvanex.snd","op":"read","unreadable":"no permission to read
+//   it"}
 //   {"t":2.000000,"ev":"file","name":"speed.spa","op":"write","bytes":[45,45]}
 //   {"t":2.000000,"ev":"file","name":"korvanex.sav","op":"write","bytes":[50],"failed":true}
 //   {"t":9.000000,"ev":"exit","status":1}
@@ -25,7 +28,8 @@ class Trace {
     void mode(std::int64_t time, std::string_view mode);
     void tone(std::int64_t time, int hz, double frequency);
     void console(std::int64_t time, std::string_view text);
-    void file_read(std::int64_t time, std::string_view name, bool found);
+    // A file that is there but was not read says why (`cause`); one not there is "missing".
+    void file_read(std::int64_t time, std::string_view name, bool found, std::string_view cause);
     void file_write(std::int64_t time, std::string_view name, std::span<const std::uint8_t> bytes,
                     bool written);
     void exit(std::int64_t time, int status);
@@ -46,6 +50,7 @@ struct TraceEvent {
     double frequency = 0;               // what the speaker sounds
     std::vector<std::uint8_t> bytes{};  // written
     bool done = true;                   // the file found, or written
+    std::string cause;                  // why a file that is there was not read
     int status = 0;                     // the exit's
 
     double seconds() const { return static_cast<double>(time) / 1e9; }

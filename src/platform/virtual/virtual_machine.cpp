@@ -135,11 +135,12 @@ void VirtualMachine::on_console(std::string_view text) {
     if (TraceEvent* event = new_trace_event(TraceEvent::Kind::console)) event->text = text;
 }
 
-void VirtualMachine::on_file_read(std::string_view name, bool found) {
-    if (trace_) trace_->file_read(now_, name, found);
+void VirtualMachine::on_file_read(std::string_view name, bool found, std::string_view cause) {
+    if (trace_) trace_->file_read(now_, name, found, cause);
     if (TraceEvent* event = new_trace_event(TraceEvent::Kind::file_read)) {
         event->text = name;
         event->done = found;
+        event->cause = cause;
     }
 }
 

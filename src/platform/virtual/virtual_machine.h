@@ -71,7 +71,7 @@ class VirtualMachine : public Machine {
     void on_mode(ScreenMode mode) override;
     void on_tone(int hz, double frequency) override;
     void on_console(std::string_view text) override;
-    void on_file_read(std::string_view name, bool found) override;
+    void on_file_read(std::string_view name, bool found, std::string_view cause) override;
     void on_file_write(std::string_view name, std::span<const std::uint8_t> bytes,
                        bool written) override;
     void on_exit(int status) override;
