@@ -313,4 +313,37 @@ TEST_F(RecordingsAcrossMachines, F12WhileWatchingKeepsTheScreenshotInThePlayersF
     EXPECT_TRUE(saved) << "F12 saved no screenshot in the player's folder";
 }
 
+TEST_F(RecordingsAcrossMachines, AWatchedReplayOutOfStepSaysWhereAsTheSimulatorDoes) {
+    // The window finds the difference as it reads the replay through, unseen and taking none of
+    // its own time: it names the moment on the replay's time, as the simulator does.
+    Recording recording = simulated_run(3'000'000'000);
+    ASSERT_GE(recording.checkpoints.size(), 4u);
+    recording.checkpoints[recording.checkpoints.size() / 2].state ^= 1;
+    const auto [outcome, expected] = replay_headless(recording);
+    ASSERT_EQ(outcome, Replayer::Outcome::out_of_step) << expected;
+    ASSERT_EQ(expected.find(" (0.00 s,"), std::string::npos) << expected;
+
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
+    platform::ReplayControls controls;
+    ReplayWatch watch(recording, game_main, directory, controls);
+    platform::ReplayViewer viewer(controls);
+    RealGameOptions options = window_options();
+    options.current_directory = directory.path();
+    options.program = [&watch] { watch.run(); };
+    options.viewer = [&viewer](platform::ViewerCommand command) { return viewer.command(command); };
+    std::thread viewer_thread;
+    options.started = [&](std::uint32_t window) {
+        viewer_thread = std::thread([&, window] {
+            poll_until([&] { return controls.ended.load(); });
+            push_key(SDL_SCANCODE_ESCAPE, true, window);
+            push_key(SDL_SCANCODE_ESCAPE, false, window);
+        });
+    };
+    Watchdog watchdog(std::chrono::seconds(60));
+    EXPECT_EQ(run_real_game(options), 0);
+    if (viewer_thread.joinable()) viewer_thread.join();
+    EXPECT_EQ(watch.outcome(), Replayer::Outcome::out_of_step);
+    EXPECT_EQ(watch.message(), expected);
+}
+
 }  // namespace
