@@ -15,7 +15,9 @@
 #include <ctime>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/korvanex_recording.h"
 #include "app/real_game.h"
@@ -68,6 +70,21 @@ class RecordingsAcrossMachines : public ::testing::Test {
         game = GameState{};
         machine.run(program);
         return {replayer.outcome(), replayer.message()};
+    }
+
+    // The simulator's first seconds, recorded: the speed screen, which waits for a key.
+    Recording simulated_run(std::int64_t until) {
+        platform::Recorder recorder(
+            recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
+                            player_directory.path(), data_directory),
+            game_state_digests());
+        platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
+        setup.until = until;
+        platform::VirtualMachine machine(std::move(setup));
+        machine.attach_tap(&recorder);
+        game = GameState{};
+        machine.run(game_main);
+        return recorder.recording();
     }
 
     ScratchDirectory player_directory;
@@ -183,20 +200,8 @@ TEST_F(RecordingsAcrossMachines, ASimulatedRunReplaysInTheWindowWithEveryCheckpo
 
 TEST_F(RecordingsAcrossMachines, TheViewersKeysNeverReachTheGameAndEscapeEndsTheReplay) {
     // A recording of a long wait on the speed screen.
-    platform::Recorder recorder(
-        recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
-                        player_directory.path(), data_directory),
-        game_state_digests());
-    platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
-    setup.until = 60'000'000'000;
-    {
-        platform::VirtualMachine machine(std::move(setup));
-        machine.attach_tap(&recorder);
-        game = GameState{};
-        machine.run(game_main);
-    }
     const auto file = player_directory.path() / "wait.kxr";
-    ASSERT_TRUE(platform::save_recording(file, recorder.recording()));
+    ASSERT_TRUE(platform::save_recording(file, simulated_run(60'000'000'000)));
 
     Player player;
     RealGameOptions options = window_options();
@@ -232,19 +237,7 @@ namespace {
 
 TEST_F(RecordingsAcrossMachines, AWatchedReplayAtItsEndWaitsForEscAndCanBeSoughtBack) {
     // Three seconds of a simulated run (the speed screen), watched from two seconds in.
-    platform::Recorder recorder(
-        recording_start(platform::RecordedMachine::virtual_machine, 1'000'000'000,
-                        player_directory.path(), data_directory),
-        game_state_digests());
-    platform::VirtualSetup setup = in_directory(player_directory.path(), data_directory);
-    setup.until = 3'000'000'000;
-    {
-        platform::VirtualMachine machine(std::move(setup));
-        machine.attach_tap(&recorder);
-        game = GameState{};
-        machine.run(game_main);
-    }
-    const Recording& recording = recorder.recording();
+    const Recording recording = simulated_run(3'000'000'000);
     platform::ReplayDirectory directory(recording.state_files, state_file_names());
     platform::ReplayControls controls;
     ReplayWatch watch(recording, game_main, directory, controls);
@@ -283,6 +276,74 @@ TEST_F(RecordingsAcrossMachines, AWatchedReplayAtItsEndWaitsForEscAndCanBeSought
     EXPECT_TRUE(from_the_start) << "HOME at the end did not go back to the start";
     EXPECT_TRUE(ended_again) << "END did not go to the end";
     EXPECT_EQ(watch.outcome(), Replayer::Outcome::exact) << watch.message();
+}
+
+TEST_F(RecordingsAcrossMachines, F12WhileWatchingKeepsTheScreenshotInThePlayersFolder) {
+    // A desktop without a pictures folder, where screenshots go to the game's folder: the
+    // player's, not the replay's own, which goes when the replay ends.
+    ScratchDirectory home;
+    const EnvironmentSetting home_is("HOME", home.path().c_str()),
+        config_is("XDG_CONFIG_HOME", home.path().c_str()), no_pictures("XDG_PICTURES_DIR", nullptr);
+    const auto file = player_directory.path() / "run.kxr";
+    ASSERT_TRUE(platform::save_recording(file, simulated_run(3'000'000'000)));
+    const auto screenshots = [this] {
+        std::vector<std::string> found;
+        for (const std::string& name : names_in(player_directory.path()))
+            if (name.starts_with("korvanex-") && name.ends_with(".png")) found.push_back(name);
+        return found;
+    };
+    bool saved = false;
+    std::thread viewer;
+    RealGameOptions options = window_options();
+    options.started = [&](std::uint32_t window) {
+        viewer = std::thread([&, window] {
+            push_key(SDL_SCANCODE_F12, true, window);
+            push_key(SDL_SCANCODE_F12, false, window);
+            saved = poll_until([&] { return !screenshots().empty(); });
+            push_key(SDL_SCANCODE_ESCAPE, true, window);
+            push_key(SDL_SCANCODE_ESCAPE, false, window);
+        });
+    };
+    RecordingChoice choice;
+    choice.replay = file;
+    std::ostringstream errors;
+    Watchdog watchdog(std::chrono::seconds(60));
+    EXPECT_EQ(run_recorded_real_game(options, choice, errors), 0) << errors.str();
+    if (viewer.joinable()) viewer.join();
+    EXPECT_TRUE(saved) << "F12 saved no screenshot in the player's folder";
+}
+
+TEST_F(RecordingsAcrossMachines, AWatchedReplayOutOfStepSaysWhereAsTheSimulatorDoes) {
+    // The window finds the difference as it reads the replay through, unseen and taking none of
+    // its own time: it names the moment on the replay's time, as the simulator does.
+    Recording recording = simulated_run(3'000'000'000);
+    ASSERT_GE(recording.checkpoints.size(), 4u);
+    recording.checkpoints[recording.checkpoints.size() / 2].state ^= 1;
+    const auto [outcome, expected] = replay_headless(recording);
+    ASSERT_EQ(outcome, Replayer::Outcome::out_of_step) << expected;
+    ASSERT_EQ(expected.find(" (0.00 s,"), std::string::npos) << expected;
+
+    platform::ReplayDirectory directory(recording.state_files, state_file_names());
+    platform::ReplayControls controls;
+    ReplayWatch watch(recording, game_main, directory, controls);
+    platform::ReplayViewer viewer(controls);
+    RealGameOptions options = window_options();
+    options.current_directory = directory.path();
+    options.program = [&watch] { watch.run(); };
+    options.viewer = [&viewer](platform::ViewerCommand command) { return viewer.command(command); };
+    std::thread viewer_thread;
+    options.started = [&](std::uint32_t window) {
+        viewer_thread = std::thread([&, window] {
+            poll_until([&] { return controls.ended.load(); });
+            push_key(SDL_SCANCODE_ESCAPE, true, window);
+            push_key(SDL_SCANCODE_ESCAPE, false, window);
+        });
+    };
+    Watchdog watchdog(std::chrono::seconds(60));
+    EXPECT_EQ(run_real_game(options), 0);
+    if (viewer_thread.joinable()) viewer_thread.join();
+    EXPECT_EQ(watch.outcome(), Replayer::Outcome::out_of_step);
+    EXPECT_EQ(watch.message(), expected);
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ struct Watched {
     platform::ReplayIndex index;
     Replayer::Outcome outcome;
     std::string message;
+    std::string start_note;
 };
 
 // Watches the recording from `start` and seeks to each of `seeks` in turn.
@@ -171,7 +172,7 @@ Watched watch(const Recording& recording, std::vector<std::int64_t> seeks,
     if (start) watch.start_at(*start);
     game = GameState{};
     machine.run([&watch] { watch.run(); });
-    return {machine.arrived, watch.index(), watch.outcome(), watch.message()};
+    return {machine.arrived, watch.index(), watch.outcome(), watch.message(), watch.start_note()};
 }
 
 // What `korvanex-sim --replay FILE --shot T:...` shows at each time.
@@ -286,6 +287,24 @@ TEST(ReplayWatch, AReplayStartsWhereItIsAskedToOrSaysWhyNot) {
     const Watched from_time = watch(recording, {}, platform::ReplayPosition{30.5, std::nullopt});
     EXPECT_TRUE(
         same(platform::screen_image(from_time.arrived[0]), shots(recording, {30'500'000'000})[0]));
+}
+
+TEST(ReplayWatch, AStartPastWhereTheReplayGoesOutOfStepSaysSo) {
+    // The recording runs on to its waves; its replay goes out of step before the first.
+    Recording recording = golden("novice-waves");
+    recording.checkpoints.at(3).state ^= 1;
+    const struct {
+        platform::ReplayPosition start;
+        const char* said;
+    } cases[] = {
+        {{100.0, std::nullopt}, "the replay goes out of step at 0:0"},
+        {{std::nullopt, 2}, "the replay goes out of step at 0:0"},
+    };
+    for (const auto& c : cases) {
+        const Watched watched = watch(recording, {}, c.start);
+        EXPECT_EQ(watched.outcome, Replayer::Outcome::out_of_step);
+        EXPECT_TRUE(watched.start_note.starts_with(c.said)) << watched.start_note;
+    }
 }
 
 // Waves at 10, 50 (lost at 80) and 100 s, a replay of 120 s; LEFT held from 55 to 60 s.

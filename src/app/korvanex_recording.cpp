@@ -116,6 +116,7 @@ int replay(RealGameOptions options, const std::filesystem::path& file,
             errors << "korvanex: " << file.string() << ": " << why << "\n";
         });
     platform::ReplayViewer viewer(controls);
+    options.screenshot_folder = options.current_directory;
     options.current_directory = directory->path();
     options.tap = nullptr;
     options.program = [&watch] { watch.run(); };

@@ -70,8 +70,8 @@ struct Gamepads {
 
 void take_screenshot(const platform::RealMachine& machine, const RealGameOptions& options) {
     const auto colours = platform::colour_picture(machine.screen.picture());
-    const std::filesystem::path directory =
-        platform::screenshot_directory(options.current_directory);
+    const std::filesystem::path directory = platform::screenshot_directory(
+        options.screenshot_folder.empty() ? options.current_directory : options.screenshot_folder);
     const auto saved = platform::save_screenshot(colours, directory, std::time(nullptr));
     if (saved)
         std::cout << "korvanex: screenshot saved to " << saved->string() << std::endl;

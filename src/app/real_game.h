@@ -24,6 +24,9 @@ struct RealGameOptions {
     // Where the game keeps its state files, and its screenshots when the desktop has no
     // pictures folder.
     std::filesystem::path current_directory = ".";
+    // Where those screenshots go instead, when set: a replay plays in a folder of its own that
+    // goes with it, so its screenshots go to the player's.
+    std::filesystem::path screenshot_folder;
     // Told of the run's every poll point, key and clock reading: a recording or a replay.
     platform::RunTap* tap = nullptr;
     // When set, a replay is watched: the keyboard and the pads are the viewer's, each press

@@ -84,16 +84,26 @@ std::optional<std::int64_t> ReplayWatch::run_once(std::int64_t target, bool read
 
 std::int64_t ReplayWatch::start_time() {
     if (!start_) return 0;
+    // A replay out of step was read through only as far as it went in step: the recording may
+    // go on well past that.
+    const std::string out_of_step =
+        outcome_ == platform::Replayer::Outcome::out_of_step
+            ? "the replay goes out of step at " + platform::replay_time_text(index_.length, true)
+            : "";
     if (start_->wave) {
         if (const auto began = index_.wave_start(*start_->wave)) return *began;
-        start_note_ = "the recorded game never reaches wave " + std::to_string(*start_->wave) +
+        const std::string wave = "wave " + std::to_string(*start_->wave);
+        start_note_ = (out_of_step.empty() ? "the recorded game never reaches " + wave
+                                           : out_of_step + ", before " + wave) +
                       ": it is shown from its start";
         return 0;
     }
     const auto time = static_cast<std::int64_t>(std::llround(*start_->seconds * 1e9));
     if (time <= index_.length) return time;
-    start_note_ = "the recording ends at " + platform::replay_time_text(index_.length, true) +
-                  ": it is shown from its end";
+    start_note_ = out_of_step.empty()
+                      ? "the recording ends at " + platform::replay_time_text(index_.length, true) +
+                            ": it is shown from its end"
+                      : out_of_step + ": it is shown from there";
     return index_.length;
 }
 

@@ -12,6 +12,7 @@ ReplaySeeker::ReplaySeeker(Replayer& replayer, ReplayControls& controls,
       replayer_(replayer),
       controls_(controls),
       timeline_(replayer.recording()) {
+    replayer.tell_time_by(timeline_);
     if (target) seek(*target);
 }
 

@@ -38,6 +38,9 @@ class ReplayTimeline {
     void passed_over(std::uint64_t points);
 
     std::int64_t now() const { return now_; }
+    // Where the point under way began: the simulator's clock as the replay takes its
+    // checkpoint there.
+    std::int64_t point_began() const { return span_.begins; }
     std::uint64_t points() const { return points_; }
 
   private:

@@ -37,8 +37,9 @@ void Replayer::out_of_step(const std::string& what) {
 }
 
 std::string Replayer::position_of_checkpoint(Machine& machine, std::size_t index) const {
+    const std::int64_t time = timeline_ ? timeline_->point_began() : machine.now();
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(machine.now()) / 1e9);
+    std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(time) / 1e9);
     return "at checkpoint " + std::to_string(index + 1) + " (" + seconds + ", the " +
            mode_name(machine.screen.mode()) + " screen, " + position(frames_, points_) + ")";
 }

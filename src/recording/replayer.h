@@ -12,6 +12,7 @@
 #include "recording/recorder.h"
 #include "recording/recording.h"
 #include "recording/replay_controls.h"
+#include "recording/replay_timeline.h"
 
 namespace platform {
 
@@ -31,6 +32,11 @@ class Replayer : public RunTap {
     // After a seek has passed over the run unseen: the replay has reached `recorded_time` of the
     // recording now, and goes on in real time from there.
     void continue_from(Machine& machine, std::int64_t recorded_time);
+    // The time its messages name: where the replay is on `timeline`, which lasts as long as the
+    // replay runs. Without one they name the machine's clock, the replay's time only on the
+    // simulator: a machine that shows the replay passes over much of it unseen, in none of its
+    // own time.
+    void tell_time_by(const ReplayTimeline& timeline) { timeline_ = &timeline; }
 
     Outcome outcome() const { return outcome_; }
     const std::string& message() const { return message_; }
@@ -75,6 +81,7 @@ class Replayer : public RunTap {
     HeardAndShown heard_;  // since the last checkpoint
     Pace pace_;
     ReplayControls* controls_;
+    const ReplayTimeline* timeline_ = nullptr;
     Outcome outcome_ = Outcome::cut_short;
     std::string message_;
     std::uint64_t points_ = 0;
